@@ -1,0 +1,101 @@
+// Routines: timed, resumable functions written as C++20 coroutines and owned by a component.
+//
+//   Routine Blink(float period) {
+//     for (;;) { Flip(); co_await WaitForSeconds{period}; }
+//   }
+//   StartRoutine(Blink(0.5f));
+//
+// A routine runs at once up to its first wait, inside StartRoutine. It is then resumed by its scene:
+// game-time and real-time waits, next-frame waits and WaitUntil after the frame's Update, end-of-frame
+// waits after rendering. A wait always lasts at least until the next frame. A routine is stopped (its
+// frame destroyed, never resumed again) when its owner's object is deactivated or destroyed.
+//
+// WARNING: a routine that is a lambda must not capture anything by reference; pass values as
+// parameters (they are copied into the coroutine frame) or make it a member function.
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace engine {
+
+enum class WaitKind { NextFrame, GameSeconds, RealSeconds, EndOfFrame, Until };
+
+struct WaitRequest {
+  WaitKind kind = WaitKind::NextFrame;
+  double seconds = 0;
+  std::function<bool()> until;
+};
+
+class Routine {
+ public:
+  struct promise_type {
+    WaitRequest wait;
+    Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { throw; }
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Routine() = default;
+  explicit Routine(Handle h) : h_(h) {}
+  Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+  Routine& operator=(Routine&& o) noexcept {
+    if (this != &o) {
+      if (h_) h_.destroy();
+      h_ = std::exchange(o.h_, {});
+    }
+    return *this;
+  }
+  Routine(const Routine&) = delete;
+  Routine& operator=(const Routine&) = delete;
+  ~Routine() {
+    if (h_) h_.destroy();
+  }
+
+  Handle Release() { return std::exchange(h_, {}); }
+  explicit operator bool() const { return static_cast<bool>(h_); }
+
+ private:
+  Handle h_;
+};
+
+namespace detail {
+struct WaitAwaiter {
+  WaitRequest request;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) { h.promise().wait = std::move(request); }
+  void await_resume() const noexcept {}
+};
+}  // namespace detail
+
+// Waits `seconds` of game time (stands still while the time scale is 0).
+struct WaitForSeconds : detail::WaitAwaiter {
+  explicit WaitForSeconds(double seconds) : WaitAwaiter{{WaitKind::GameSeconds, seconds, {}}} {}
+};
+// Waits `seconds` of real time, whatever the time scale.
+struct WaitForSecondsRealtime : detail::WaitAwaiter {
+  explicit WaitForSecondsRealtime(double seconds) : WaitAwaiter{{WaitKind::RealSeconds, seconds, {}}} {}
+};
+// Resumes in the next frame, after Update.
+struct NextFrame : detail::WaitAwaiter {
+  NextFrame() : WaitAwaiter{{WaitKind::NextFrame, 0, {}}} {}
+};
+// Resumes after this frame has been rendered.
+struct EndOfFrame : detail::WaitAwaiter {
+  EndOfFrame() : WaitAwaiter{{WaitKind::EndOfFrame, 0, {}}} {}
+};
+// Resumes in the first later frame, after Update, in which `condition` returns true.
+struct WaitUntil : detail::WaitAwaiter {
+  explicit WaitUntil(std::function<bool()> condition)
+      : WaitAwaiter{{WaitKind::Until, 0, std::move(condition)}} {}
+};
+
+using RoutineId = uint64_t;
+
+}  // namespace engine

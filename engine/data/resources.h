@@ -1,0 +1,60 @@
+// Resources: the game's content folder and the templates loaded from it by path.
+//
+// A resource path is relative and uses '/' (e.g. "Obstacles/Wall_Move"): no absolute paths, no
+// "." or ".." parts, no backslashes, and it must stay inside the content folder once links are
+// followed. Template paths are looked up as content/templates/<path>.json, scenes as
+// content/scenes/<name>.json, other assets as content/<path> as written.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace engine {
+
+class Template;
+
+class Resources {
+ public:
+  explicit Resources(std::filesystem::path contentRoot);
+  ~Resources();
+
+  // The one instance, set up by the app (or a test) before anything loads.
+  static Resources& Get();
+  static bool Exists();
+
+  const std::filesystem::path& contentRoot() const { return root_; }
+
+  // Empty when `path` is an acceptable resource path, else what is wrong with it.
+  static std::string CheckPath(std::string_view path);
+
+  // The file for a resource path (checked; throws DataError naming `path` when it is unacceptable).
+  std::filesystem::path TemplateFile(std::string_view path) const;
+  std::filesystem::path SceneFile(std::string_view name) const;
+  std::filesystem::path AssetFile(std::string_view path) const;
+  bool TemplateExists(std::string_view path) const;
+  bool AssetExists(std::string_view path) const;
+
+  // Loaded once and kept. Throws DataError for a missing or broken template.
+  std::shared_ptr<const Template> LoadTemplate(std::string_view path);
+  // Reads and parses a JSON file; throws DataError naming the file on failure.
+  static nlohmann::json ReadJson(const std::filesystem::path& file, const std::string& shownName);
+
+  // Drops every loaded template (after content changed on disk).
+  void Clear();
+
+  // How a file is named in messages: its path relative to the content folder's parent.
+  std::string ShownName(const std::filesystem::path& file) const;
+
+ private:
+  std::filesystem::path Confined(const std::filesystem::path& file, std::string_view path) const;
+
+  std::filesystem::path root_;
+  std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
+};
+
+}  // namespace engine

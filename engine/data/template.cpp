@@ -1,0 +1,353 @@
+#include "engine/data/template.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/layers.h"
+#include "engine/data/registry.h"
+#include "engine/data/resources.h"
+
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/euler_angles.hpp>
+
+#include <unordered_map>
+
+namespace engine {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kMaxNesting = 16;
+thread_local int t_nesting = 0;
+
+bool IsOneOf(const std::string& key, std::initializer_list<const char*> keys) {
+  for (const char* k : keys) {
+    if (key == k) return true;
+  }
+  return false;
+}
+
+class Builder {
+ public:
+  Builder(const std::string& file, Resources& resources) : file_(file), resources_(resources) {}
+
+  std::unique_ptr<GameObject> Node(const json& node, const std::string& parentPath);
+  void ApplyFields();
+
+ private:
+  struct Pending {
+    Component* component;
+    const TypeInfo* type;
+    const json* fields;
+    std::string objectPath;
+  };
+
+  [[noreturn]] void Fail(const std::string& path, const std::string& problem) const {
+    throw DataError(file_, path, "", problem);
+  }
+  void ApplyPlacement(const json& node, GameObject& o, const std::string& path) const;
+  void AddComponents(const json& list, GameObject& o, const std::string& path);
+  void RegisterPaths(GameObject& o, const std::string& path);
+  GameObject* Resolve(std::string_view path) const;
+
+  const std::string& file_;
+  Resources& resources_;
+  std::unordered_map<std::string, GameObject*> paths_;
+  std::vector<Pending> pending_;
+};
+
+ReadContext MakeContext(const std::string& file, const std::string& path, const std::string& field,
+                        std::function<GameObject*(std::string_view)> resolve, Resources& resources) {
+  ReadContext ctx;
+  ctx.file = file;
+  ctx.objectPath = path;
+  ctx.field = field;
+  ctx.resolve = std::move(resolve);
+  ctx.resources = &resources;
+  return ctx;
+}
+
+void Builder::ApplyPlacement(const json& node, GameObject& o, const std::string& path) const {
+  auto ctxFor = [&](const char* field) { return MakeContext(file_, path, field, nullptr, resources_); };
+  if (auto it = node.find("tag"); it != node.end()) {
+    std::string tag;
+    Codec<std::string>::Read(*it, tag, ctxFor("tag"));
+    o.SetTag(tag);
+  }
+  if (auto it = node.find("layer"); it != node.end()) {
+    std::string layer;
+    Codec<std::string>::Read(*it, layer, ctxFor("layer"));
+    const int l = LayerFromName(layer);
+    if (l < 0) ctxFor("layer").Fail("unknown layer '" + layer + "'");
+    o.SetLayer(l);
+  }
+  if (auto it = node.find("active"); it != node.end()) {
+    bool active = true;
+    Codec<bool>::Read(*it, active, ctxFor("active"));
+    o.SetActive(active);
+  }
+  Transform& t = o.transform();
+  if (auto it = node.find("position"); it != node.end()) {
+    glm::vec3 p;
+    Codec<glm::vec3>::Read(*it, p, ctxFor("position"));
+    t.SetLocalPosition(p);
+  }
+  if (auto it = node.find("rotation"); it != node.end()) {
+    if (it->is_array() && it->size() == 4) {
+      glm::vec4 q;
+      Codec<glm::vec4>::Read(*it, q, ctxFor("rotation"));
+      if (glm::length(q) < 1e-6f) ctxFor("rotation").Fail("a rotation quaternion must not be zero");
+      t.SetLocalRotation(glm::quat(q.w, q.x, q.y, q.z));
+    } else {
+      glm::vec3 e;
+      Codec<glm::vec3>::Read(*it, e, ctxFor("rotation"));
+      t.SetLocalEulerAngles(e);
+    }
+  }
+  if (auto it = node.find("scale"); it != node.end()) {
+    if (it->is_number()) {
+      t.SetLocalScale(glm::vec3(it->get<float>()));
+    } else {
+      glm::vec3 s;
+      Codec<glm::vec3>::Read(*it, s, ctxFor("scale"));
+      t.SetLocalScale(s);
+    }
+  }
+}
+
+void Builder::AddComponents(const json& list, GameObject& o, const std::string& path) {
+  if (!list.is_array()) Fail(path, "'components' must be a list");
+  for (const json& entry : list) {
+    if (!entry.is_object()) Fail(path, "each component must be an object with a \"type\"");
+    auto typeIt = entry.find("type");
+    if (typeIt == entry.end() || !typeIt->is_string()) Fail(path, "a component has no \"type\"");
+    const std::string typeName = typeIt->get<std::string>();
+    const TypeInfo* type = TypeRegistry::Get().Find(typeName);
+    if (!type) Fail(path, "unknown component type '" + typeName + "'");
+    if (!type->add) Fail(path, "component type '" + typeName + "' cannot be placed on an object");
+    Component* c = type->add(o);
+    if (auto en = entry.find("enabled"); en != entry.end()) {
+      bool enabled = true;
+      Codec<bool>::Read(*en, enabled, MakeContext(file_, path, typeName + ".enabled", nullptr, resources_));
+      c->SetEnabled(enabled);
+    }
+    pending_.push_back({c, type, &entry, path});
+  }
+}
+
+void Builder::RegisterPaths(GameObject& o, const std::string& path) {
+  paths_.emplace(path, &o);
+  Transform& t = o.transform();
+  for (size_t i = 0; i < t.childCount(); ++i) {
+    GameObject& child = t.GetChild(i).gameObject();
+    RegisterPaths(child, path + "/" + child.name());
+  }
+}
+
+std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& parentPath) {
+  if (!node.is_object()) Fail(parentPath, "an object must be a JSON object, found " + JsonKind(node));
+  std::string name = "GameObject";
+  if (auto it = node.find("name"); it != node.end()) {
+    if (!it->is_string()) Fail(parentPath, "'name' must be a text");
+    name = it->get<std::string>();
+  }
+  const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+  const bool isInstance = node.contains("template");
+
+  for (auto it = node.begin(); it != node.end(); ++it) {
+    const bool known = isInstance
+        ? IsOneOf(it.key(), {"template", "name", "tag", "layer", "active", "position", "rotation", "scale", "overrides"})
+        : IsOneOf(it.key(), {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"});
+    if (!known) Fail(path, "unknown key '" + it.key() + "'" + (isInstance ? " on a template instance" : ""));
+  }
+
+  std::unique_ptr<GameObject> o;
+  if (isInstance) {
+    std::string templatePath;
+    Codec<std::string>::Read(node["template"], templatePath, MakeContext(file_, path, "template", nullptr, resources_));
+    if (t_nesting >= kMaxNesting) Fail(path, "templates nest too deep (does '" + templatePath + "' contain itself?)");
+    ++t_nesting;
+    try {
+      auto tmpl = resources_.LoadTemplate(templatePath);
+      o = tmpl->Build();
+    } catch (const DataError& e) {
+      --t_nesting;
+      if (!e.file().empty() && e.file() != file_) {
+        throw DataError(file_, path, "template", "template '" + templatePath + "' is broken: " + e.what());
+      }
+      throw;
+    }
+    --t_nesting;
+    if (node.contains("name")) o->SetName(name);
+    ApplyPlacement(node, *o, path);
+    RegisterPaths(*o, path);
+    if (auto ov = node.find("overrides"); ov != node.end()) {
+      if (!ov->is_object()) Fail(path, "'overrides' must map component types to their values");
+      for (auto it = ov->begin(); it != ov->end(); ++it) {
+        Component* target = nullptr;
+        const TypeInfo* type = nullptr;
+        for (const auto& c : o->components()) {
+          const TypeInfo* t = TypeRegistry::Get().Find(typeid(*c));
+          if (t && t->IsA(it.key())) {
+            target = c.get();
+            type = t;
+            break;
+          }
+        }
+        if (!target) Fail(path, "overrides name '" + it.key() + "', which the template's object does not have");
+        if (!it.value().is_object()) Fail(path, "overrides of '" + it.key() + "' must be an object");
+        pending_.push_back({target, type, &it.value(), path});
+      }
+    }
+    return o;
+  }
+
+  o = std::make_unique<GameObject>(name);
+  paths_.emplace(path, o.get());
+  ApplyPlacement(node, *o, path);
+  if (auto it = node.find("components"); it != node.end()) AddComponents(*it, *o, path);
+  if (auto it = node.find("children"); it != node.end()) {
+    if (!it->is_array()) Fail(path, "'children' must be a list");
+    for (const json& child : *it) {
+      o->transform().AttachBuiltChild(Node(child, path));
+    }
+  }
+  return o;
+}
+
+GameObject* Builder::Resolve(std::string_view path) const {
+  auto it = paths_.find(std::string(path));
+  return it == paths_.end() ? nullptr : it->second;
+}
+
+void Builder::ApplyFields() {
+  auto resolve = [this](std::string_view p) { return Resolve(p); };
+  for (const Pending& p : pending_) {
+    for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
+      if (it.key() == "type" || it.key() == "enabled") continue;
+      const std::string fieldName = p.type->name + "." + it.key();
+      const FieldInfo* field = p.type->FindField(it.key());
+      if (!field) throw DataError(file_, p.objectPath, fieldName, "unknown field");
+      field->read(*p.component, it.value(), MakeContext(file_, p.objectPath, fieldName, resolve, resources_));
+    }
+  }
+}
+
+// Saving --------------------------------------------------------------------------------------
+
+void CollectPaths(const GameObject& o, const std::string& path, std::unordered_map<const GameObject*, std::string>& out,
+                  std::unordered_map<std::string, const GameObject*>& firstByPath) {
+  out.emplace(&o, path);
+  firstByPath.emplace(path, &o);
+  const Transform& t = o.transform();
+  for (size_t i = 0; i < t.childCount(); ++i) {
+    const GameObject& child = t.GetChild(i).gameObject();
+    CollectPaths(child, path + "/" + child.name(), out, firstByPath);
+  }
+}
+
+json SaveNode(const GameObject& o, const std::string& path, const std::string& file, const WriteContext& ctx) {
+  json node = json::object();
+  node["name"] = o.name();
+  if (o.tag() != "Untagged") node["tag"] = o.tag();
+  if (o.layer() != 0) node["layer"] = LayerName(o.layer());
+  if (!o.activeSelf()) node["active"] = false;
+  const Transform& t = o.transform();
+  if (t.localPosition() != glm::vec3(0.0f)) node["position"] = Codec<glm::vec3>::Write(t.localPosition(), ctx);
+  const glm::quat q = t.localRotation();
+  if (std::abs(std::abs(q.w) - 1.0f) > 1e-7f) {
+    glm::vec3 e;
+    glm::extractEulerAngleYXZ(glm::mat4_cast(q), e.y, e.x, e.z);
+    node["rotation"] = Codec<glm::vec3>::Write(glm::degrees(e), ctx);
+  }
+  if (t.localScale() != glm::vec3(1.0f)) node["scale"] = Codec<glm::vec3>::Write(t.localScale(), ctx);
+  if (!o.components().empty()) {
+    json list = json::array();
+    for (const auto& c : o.components()) {
+      const TypeInfo* type = TypeRegistry::Get().Find(typeid(*c));
+      if (!type) throw DataError(file, path, "", "component '" + c->typeName() + "' is not registered and cannot be saved");
+      json entry = json::object();
+      entry["type"] = type->name;
+      if (!c->enabled()) entry["enabled"] = false;
+      for (const auto& f : type->fields) {
+        try {
+          entry[f.name] = f.write(*c, ctx);
+        } catch (const std::exception& e) {
+          throw DataError(file, path, type->name + "." + f.name, e.what());
+        }
+      }
+      list.push_back(std::move(entry));
+    }
+    node["components"] = std::move(list);
+  }
+  if (t.childCount() > 0) {
+    json children = json::array();
+    for (size_t i = 0; i < t.childCount(); ++i) {
+      const GameObject& child = t.GetChild(i).gameObject();
+      children.push_back(SaveNode(child, path + "/" + child.name(), file, ctx));
+    }
+    node["children"] = std::move(children);
+  }
+  return node;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<GameObject>> BuildObjects(const json& nodes, const std::string& file, Resources& resources) {
+  if (!nodes.is_array()) throw DataError(file, "", "", "expected a list of objects");
+  Builder builder(file, resources);
+  std::vector<std::unique_ptr<GameObject>> roots;
+  for (const json& node : nodes) roots.push_back(builder.Node(node, ""));
+  builder.ApplyFields();
+  return roots;
+}
+
+json SaveObject(const GameObject& root, const std::string& file) {
+  std::unordered_map<const GameObject*, std::string> paths;
+  std::unordered_map<std::string, const GameObject*> firstByPath;
+  CollectPaths(root, root.name(), paths, firstByPath);
+  WriteContext ctx;
+  ctx.pathOf = [&](const GameObject* o) -> std::string {
+    auto it = paths.find(o);
+    if (it == paths.end()) throw std::runtime_error("refers to '" + o->name() + "', which is outside what is saved");
+    if (firstByPath.at(it->second) != o) throw std::runtime_error("refers to '" + it->second + "', a name its siblings share");
+    return it->second;
+  };
+  return SaveNode(root, root.name(), file, ctx);
+}
+
+Template::Template(std::string path, std::string file, nlohmann::json root, Resources& resources)
+    : path_(std::move(path)), file_(std::move(file)), root_(std::move(root)), resources_(&resources) {}
+
+std::unique_ptr<GameObject> Template::Build() const {
+  nlohmann::json list = nlohmann::json::array();
+  list.push_back(root_);
+  auto roots = BuildObjects(list, file_, *resources_);
+  return std::move(roots.front());
+}
+
+GameObject* Template::Instantiate(Transform* parent) const {
+  Scene* scene = Engine::Get().scene();
+  if (!scene) throw std::logic_error("Instantiate('" + path_ + "') with no active scene");
+  return scene->Adopt(Build(), parent);
+}
+
+GameObject* Template::Instantiate(const glm::vec3& position, const glm::quat& rotation, Transform* parent) const {
+  Scene* scene = Engine::Get().scene();
+  if (!scene) throw std::logic_error("Instantiate('" + path_ + "') with no active scene");
+  auto root = Build();
+  Transform& t = root->transform();
+  if (parent) {
+    t.SetLocalPosition(parent->InverseTransformPoint(position));
+    t.SetLocalRotation(glm::inverse(parent->rotation()) * rotation);
+  } else {
+    t.SetLocalPosition(position);
+    t.SetLocalRotation(rotation);
+  }
+  return scene->Adopt(std::move(root), parent);
+}
+
+const GameObject& Template::prototype() const {
+  if (!prototype_) prototype_ = Build();
+  return *prototype_;
+}
+
+}  // namespace engine
