@@ -66,7 +66,9 @@ class Component : public Lifetime {
   void CancelInvoke();
   bool IsInvoking(std::string_view name) const;
 
- protected:
+ public:
+  // Hooks; public so that the engine's systems and tests can see which a type overrides. Only the
+  // engine calls them.
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void OnDisable() {}
@@ -75,9 +77,7 @@ class Component : public Lifetime {
   virtual void Update() {}
   virtual void LateUpdate() {}
   virtual void OnDestroy() {}
-
- public:
-  // Physics callbacks; public so the physics module can dispatch them.
+  // Physics callbacks, dispatched by the physics module after each step.
   virtual void OnCollisionEnter(const Collision&) {}
   virtual void OnTriggerEnter(Collider&) {}
 

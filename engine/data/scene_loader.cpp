@@ -44,7 +44,7 @@ void LoadScene(Engine& engine, Resources& resources, const std::string& name) {
   Activate(engine, resources, name, Check(Resources::ReadJson(path, shown), shown));
 }
 
-AsyncSceneLoad::AsyncSceneLoad(Engine& engine, Resources& resources, std::string name)
+AsyncSceneLoad::AsyncSceneLoad(Engine& engine, Resources& resources, std::string name, bool readNow)
     : engine_(engine), resources_(resources), name_(std::move(name)) {
   std::filesystem::path path;
   try {
@@ -54,14 +54,19 @@ AsyncSceneLoad::AsyncSceneLoad(Engine& engine, Resources& resources, std::string
     return;
   }
   const std::string shown = resources_.ShownName(path);
-  worker_ = std::thread([this, path, shown] {
+  auto read = [this, path, shown] {
     try {
       json_ = Resources::ReadJson(path, shown);
     } catch (const std::exception& e) {
       readError_ = e.what();
     }
     read_ = true;
-  });
+  };
+  if (readNow) {
+    read();
+  } else {
+    worker_ = std::thread(read);
+  }
 }
 
 AsyncSceneLoad::~AsyncSceneLoad() {
@@ -82,16 +87,51 @@ void AsyncSceneLoad::Poll() {
     return;
   }
   queued_ = true;
-  engine_.AtEndOfFrame([this] {
+  engine_.AtEndOfFrame([self = shared_from_this()] {
     try {
-      const auto path = resources_.SceneFile(name_);
-      Activate(engine_, resources_, name_, Check(std::move(json_), resources_.ShownName(path)));
-      done_ = true;
+      const auto path = self->resources_.SceneFile(self->name_);
+      Activate(self->engine_, self->resources_, self->name_, Check(std::move(self->json_), self->resources_.ShownName(path)));
+      self->done_ = true;
     } catch (const std::exception& e) {
-      error_ = e.what();
-      log::Error("{}", error_);
+      self->error_ = e.what();
+      log::Error("{}", self->error_);
     }
   });
+}
+
+namespace {
+SceneManager* g_sceneManager = nullptr;
+}
+
+SceneManager::SceneManager(Engine& engine, Resources& resources) : engine_(engine), resources_(resources) {
+  g_sceneManager = this;
+}
+
+SceneManager::~SceneManager() {
+  if (g_sceneManager == this) g_sceneManager = nullptr;
+}
+
+SceneManager& SceneManager::Get() {
+  if (!g_sceneManager) throw std::logic_error("no scene manager is running");
+  return *g_sceneManager;
+}
+
+bool SceneManager::Exists() { return g_sceneManager != nullptr; }
+
+std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(const std::string& name) {
+  auto load = std::make_shared<AsyncSceneLoad>(engine_, resources_, name, deterministic_);
+  loads_.push_back(load);
+  return load;
+}
+
+void SceneManager::LoadScene(const std::string& name) { engine::LoadScene(engine_, resources_, name); }
+
+void SceneManager::BeginFrame() {
+  for (auto& load : loads_) {
+    load->Poll();
+    if (load->failed()) lastError_ = load->error();
+  }
+  std::erase_if(loads_, [](const auto& l) { return l->isDone() || l->failed(); });
 }
 
 }  // namespace engine

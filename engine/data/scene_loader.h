@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace engine {
 
@@ -24,9 +25,11 @@ void LoadScene(Engine& engine, Resources& resources, const std::string& name);
 
 // A scene loaded in the background: the file is read and parsed on a worker thread, the objects
 // are built on the main thread once activation is allowed, at the end of a frame.
-class AsyncSceneLoad {
+class AsyncSceneLoad : public std::enable_shared_from_this<AsyncSceneLoad> {
  public:
-  AsyncSceneLoad(Engine& engine, Resources& resources, std::string name);
+  // With `readNow` the file is read before the constructor returns, so that runs on the virtual
+  // clock see the same load at the same frame every time.
+  AsyncSceneLoad(Engine& engine, Resources& resources, std::string name, bool readNow = false);
   ~AsyncSceneLoad();
 
   // 0 while reading, 0.9 once read while activation is held, 1 once the scene is active.
@@ -52,6 +55,31 @@ class AsyncSceneLoad {
   bool allow_ = false;
   bool queued_ = false;
   bool done_ = false;
+};
+
+// Owns the running background loads and polls them once a frame.
+class SceneManager : public EngineSystem {
+ public:
+  SceneManager(Engine& engine, Resources& resources);
+  ~SceneManager() override;
+  static SceneManager& Get();
+  static bool Exists();
+
+  std::shared_ptr<AsyncSceneLoad> LoadSceneAsync(const std::string& name);
+  void LoadScene(const std::string& name);
+  // Headless runs read scene files at once instead of in the background (see AsyncSceneLoad).
+  void SetDeterministic(bool on) { deterministic_ = on; }
+  // The message of the last load that failed; empty when none did.
+  const std::string& lastError() const { return lastError_; }
+
+  void BeginFrame() override;
+
+ private:
+  Engine& engine_;
+  Resources& resources_;
+  std::vector<std::shared_ptr<AsyncSceneLoad>> loads_;
+  std::string lastError_;
+  bool deterministic_ = false;
 };
 
 }  // namespace engine

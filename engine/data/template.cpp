@@ -149,8 +149,8 @@ std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& p
     if (!it->is_string()) Fail(parentPath, "'name' must be a text");
     name = it->get<std::string>();
   }
-  const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
   const bool isInstance = node.contains("template");
+  std::string path = parentPath.empty() ? name : parentPath + "/" + name;
 
   for (auto it = node.begin(); it != node.end(); ++it) {
     const bool known = isInstance
@@ -176,7 +176,11 @@ std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& p
       throw;
     }
     --t_nesting;
-    if (node.contains("name")) o->SetName(name);
+    if (node.contains("name")) {
+      o->SetName(name);
+    } else {
+      path = parentPath.empty() ? o->name() : parentPath + "/" + o->name();
+    }
     ApplyPlacement(node, *o, path);
     RegisterPaths(*o, path);
     if (auto ov = node.find("overrides"); ov != node.end()) {

@@ -1,0 +1,27 @@
+// GameApp: the running game. Sets up the engine and its systems, opens the player's store, loads
+// the start-up scene, and runs frames, headless on a virtual clock or in a window.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pinflick {
+
+struct GameOptions {
+  std::filesystem::path contentDir;
+  std::filesystem::path dataDir;
+  std::optional<uint64_t> seed;
+  std::optional<int> level;
+  bool autostart = false;
+  bool headless = false;
+  std::optional<int> frames;
+  std::filesystem::path script;
+  std::filesystem::path dumpState;
+  std::string timeServer;  // empty: the build setting
+};
+
+// Runs the game; returns the process exit status. Errors are written to standard error.
+int RunGame(const GameOptions& options);
+
+}  // namespace pinflick

@@ -1,0 +1,88 @@
+// pinflick: the game, and its support commands.
+//   pinflick [--data-dir DIR] [--seed N] [--level N] [--autostart] [--headless] [--frames N]
+//            [--script FILE] [--dump-state FILE.json]
+//   pinflick prefs dump [--data-dir DIR]
+//   pinflick prefs set KEY VALUE [--int] [--data-dir DIR]
+#include "app/game_app.h"
+#include "app/prefs_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+std::filesystem::path ExecutableDir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+std::filesystem::path DefaultContentDir() {
+  if (const char* env = std::getenv("PINFLICK_CONTENT")) return env;
+  const auto beside = ExecutableDir() / "content";
+  if (std::filesystem::is_directory(beside)) return beside;
+  return PF_SOURCE_CONTENT_DIR;
+}
+
+std::filesystem::path DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "pinflick";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share/pinflick";
+  return std::filesystem::current_path() / "pinflick-data";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Pinflick: pull back, let go, knock every pin down."};
+  app.require_subcommand(0, 1);
+
+  pinflick::GameOptions game;
+  std::string dataDir;
+  std::string contentDir;
+  std::optional<uint64_t> seed;
+  std::optional<int> level, frames;
+  std::string script, dump;
+  app.add_option("--data-dir", dataDir, "folder of the player's store (prefs.db)");
+  app.add_option("--content", contentDir, "the game's content folder");
+  app.add_option("--seed", seed, "seed of the random source");
+  app.add_option("--level", level, "make level N the current level (locks are not checked)")->check(CLI::PositiveNumber);
+  app.add_flag("--autostart", game.autostart, "start the level as the menu's start button does");
+  app.add_flag("--headless", game.headless, "no window, GL or audio device; fixed 1/60 s frames");
+  app.add_option("--frames", frames, "stop after N frames of the game scene")->check(CLI::NonNegativeNumber);
+  app.add_option("--script", script, "play a script of input, then stop");
+  app.add_option("--dump-state", dump, "at exit, write the run's state as JSON");
+  app.add_option("--time-server", game.timeServer, "SNTP server (HOST[:PORT], or off) in place of the build setting");
+
+  auto* prefs = app.add_subcommand("prefs", "read or write the player's store");
+  prefs->require_subcommand(1);
+  auto* prefsDump = prefs->add_subcommand("dump", "every stored key and value, one \"key<TAB>value\" line, sorted");
+  auto* prefsSet = prefs->add_subcommand("set", "write one value and save");
+  std::string key, value;
+  bool asInt = false;
+  prefsSet->add_option("KEY", key)->required();
+  prefsSet->add_option("VALUE", value)->required();
+  prefsSet->add_flag("--int", asInt, "store VALUE as an integer");
+  for (auto* sub : {prefs, prefsDump, prefsSet}) sub->add_option("--data-dir", dataDir, "folder of the player's store");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+
+  const std::filesystem::path data = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
+  if (*prefsDump) return pinflick::PrefsDump(data / "prefs.db", std::cout, std::cerr);
+  if (*prefsSet) return pinflick::PrefsSet(data / "prefs.db", key, value, asInt, std::cerr);
+
+  game.contentDir = contentDir.empty() ? DefaultContentDir() : std::filesystem::path(contentDir);
+  game.dataDir = data;
+  game.seed = seed;
+  game.level = level;
+  game.frames = frames;
+  game.script = script;
+  game.dumpState = dump;
+  return pinflick::RunGame(game);
+}

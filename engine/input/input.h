@@ -1,0 +1,57 @@
+// The primary pointer (the mouse's left button or the first touch) and the screen size.
+//
+// Whatever feeds the pointer (the window's events, a script) queues them between frames; at the
+// start of each frame they are latched, so that during a frame GetPointerDown/GetPointer/
+// GetPointerUp and pointerPosition() hold still. Positions are in pixels, x to the right and y up,
+// with the origin at the bottom left of the screen.
+#pragma once
+
+#include "engine/core/engine.h"
+
+#include <glm/glm.hpp>
+
+#include <vector>
+
+namespace engine {
+
+class Input : public EngineSystem {
+ public:
+  Input();
+  ~Input() override;
+  static Input& Get();
+  static bool Exists();
+
+  void SetScreenSize(int width, int height);
+  int screenWidth() const { return width_; }
+  int screenHeight() const { return height_; }
+
+  // Feeding, between frames.
+  void PointerDown(glm::vec2 pixels);
+  void PointerMove(glm::vec2 pixels);
+  void PointerUp(glm::vec2 pixels);
+
+  // Reading, during a frame.
+  bool GetPointerDown() const { return downThisFrame_; }
+  bool GetPointer() const { return held_; }
+  bool GetPointerUp() const { return upThisFrame_; }
+  glm::vec3 pointerPosition() const { return glm::vec3(position_, 0.0f); }
+
+  void BeginFrame() override;
+
+ private:
+  enum class Kind { Down, Move, Up };
+  struct Event {
+    Kind kind;
+    glm::vec2 at;
+  };
+
+  int width_ = 540;
+  int height_ = 960;
+  std::vector<Event> queue_;
+  glm::vec2 position_{0.0f};
+  bool held_ = false;
+  bool downThisFrame_ = false;
+  bool upThisFrame_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+// PlayerPrefs: the game's one preferences store, reached from anywhere on the main thread.
+// The app opens the store and installs it; game code reads and writes through here and saves
+// explicitly after every write.
+#pragma once
+
+#include "engine/store/prefs_store.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class PlayerPrefs {
+ public:
+  static void Install(PrefsStore* store) { store_ = store; }
+  static bool Installed() { return store_ != nullptr; }
+  static PrefsStore& Store() {
+    if (!store_) throw std::logic_error("no preferences store is open");
+    return *store_;
+  }
+
+  static int GetInt(std::string_view key, int defaultValue = 0) { return Store().GetInt(key, defaultValue); }
+  static std::string GetString(std::string_view key, std::string_view defaultValue = "") { return Store().GetString(key, defaultValue); }
+  static bool HasKey(std::string_view key) { return Store().HasKey(key); }
+  static void SetInt(std::string_view key, int value) { Store().SetInt(key, value); }
+  static void SetString(std::string_view key, std::string_view value) { Store().SetString(key, value); }
+  static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
+  static bool Save() { return Store().Save(); }
+
+ private:
+  static inline PrefsStore* store_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#include "playfield/BowlingBall.h"
+
+#include "engine/core/engine.h"
+#include "engine/data/registry.h"
+#include "engine/data/template.h"
+#include "playfield/FlickControl.h"
+#include "playfield/SoundManager.h"
+
+namespace pinflick {
+
+namespace {
+constexpr float kRestCheckPeriod = 1.5f;  // s of game time
+constexpr float kRestDistance = 0.8f;     // world units moved per period below which the ball is at rest
+}  // namespace
+
+void BowlingBall::Start() {
+  isOutScreen = false;
+  posLast = transform().position();
+  timeLast = static_cast<float>(engine::Engine::time().time);
+}
+
+void BowlingBall::Update() {
+  if (isOutScreen) return;
+  const float now = static_cast<float>(engine::Engine::time().time);
+  if (now - timeLast <= kRestCheckPeriod) return;
+  const glm::vec3 pos = transform().position();
+  if (glm::distance(pos, posLast) < kRestDistance) {
+    isOutScreen = true;
+    if (FlickControl::mInstance) FlickControl::mInstance->ShowFakeBall();
+  }
+  posLast = pos;
+  timeLast = now;
+}
+
+void BowlingBall::IsOutScreen() {
+  if (isOutScreen) return;
+  isOutScreen = true;
+  if (FlickControl::mInstance) FlickControl::mInstance->ShowFakeBall();
+}
+
+void BowlingBall::DestroySelf() {
+  if (removed_) return;
+  removed_ = true;
+  if (hideEffect) hideEffect->Instantiate(transform().position() + glm::vec3(0, 1, 0), glm::quat(1, 0, 0, 0));
+  if (SoundManager::Instance) SoundManager::Instance->PlayRandom(SoundManager::Instance->bowingHide, 1.0f);
+  engine::Destroy(&gameObject());
+}
+
+void RegisterBowlingBall() {
+  engine::TypeRegistry::Get()
+      .Register<BowlingBall>("BowlingBall")
+      .Field("hitPS", &BowlingBall::hitPS)
+      .Field("hideEffect", &BowlingBall::hideEffect);
+}
+
+}  // namespace pinflick

@@ -1,0 +1,41 @@
+// CameraManager: eases the game camera between the over-look (a high view of the whole level) and
+// the front-look (behind the launch spot) while a level runs; elsewhere the camera stays put.
+#pragma once
+
+#include "engine/core/component.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace pinflick {
+
+class CameraManager : public engine::Component {
+ public:
+  static inline engine::Ref<CameraManager> instance;
+
+  engine::Ref<engine::GameObject> gameCamera;
+  engine::Ref<engine::GameObject> overLookTrans;
+  engine::Ref<engine::GameObject> frontLookTrans;
+  glm::vec3 cameraPos{0.0f, 20.0f, 4.8f};
+  glm::quat targetRotation{0.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 targetPosition{0.0f};
+  float cameraInMenuSpeed = 8.0f;
+  float cameraInGameSpeed = 8.0f;
+
+  void Start() override;
+  void LateUpdate() override;
+
+  void SwitchToOverLook(bool direct);
+  void SwitchToFrontLook(bool direct);
+  void Reset();
+  void OnUpdateCameraInGame();
+  void UpdateCameraInMenu();
+
+ private:
+  void SwitchTo(const engine::Ref<engine::GameObject>& view, bool direct);
+  void Ease(float speed);
+};
+
+void RegisterCameraManager();
+
+}  // namespace pinflick

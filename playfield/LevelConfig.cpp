@@ -1,0 +1,59 @@
+#include "playfield/LevelConfig.h"
+
+#include "engine/data/registry.h"
+#include "playfield/Bowling.h"
+#include "playfield/RayPointLine.h"
+
+namespace pinflick {
+
+std::vector<Bowling*> LevelConfig::Pins() const {
+  if (!bowlingAnchor) return {};
+  return bowlingAnchor->GetComponentsInChildren<Bowling>(false);
+}
+
+void LevelConfig::Start() {
+  initHitBowlingNums = needHitBowlingNums = static_cast<int>(Pins().size());
+  if (shooterPoint) {
+    rayPointLine = shooterPoint->GetComponentInChildren<RayPointLine>(false);
+    engine::Transform* fake = nullptr;
+    engine::Transform& sp = shooterPoint->transform();
+    for (size_t i = 0; i < sp.childCount(); ++i) {
+      if (sp.GetChild(i).gameObject().name() == "FakeBall") {
+        fake = &sp.GetChild(i);
+        break;
+      }
+    }
+    fakeBall = fake ? &fake->gameObject() : nullptr;
+  }
+}
+
+int LevelConfig::GetNeedHitBowlingNum() {
+  needHitBowlingNums = static_cast<int>(Pins().size());
+  return needHitBowlingNums;
+}
+
+void LevelConfig::DestoryIsDownBowling() {
+  std::vector<engine::Ref<Bowling>> snapshot;
+  for (Bowling* pin : Pins()) snapshot.emplace_back(pin);
+  for (auto& pin : snapshot) {
+    if (pin && pin->m_isDown) pin->DestroySelf();
+  }
+}
+
+void RegisterLevelConfig() {
+  engine::TypeRegistry::Get()
+      .Register<LevelConfig>("LevelConfig")
+      .Field("levelId", &LevelConfig::levelId)
+      .Field("mBallNums", &LevelConfig::mBallNums)
+      .Field("mNeedSwitchCamera", &LevelConfig::mNeedSwitchCamera)
+      .Field("bowlingAnchor", &LevelConfig::bowlingAnchor)
+      .Field("obstacleAnchor", &LevelConfig::obstacleAnchor)
+      .Field("bombAnchor", &LevelConfig::bombAnchor)
+      .Field("shooterPoint", &LevelConfig::shooterPoint)
+      .Field("rayPointLine", &LevelConfig::rayPointLine)
+      .Field("fakeBall", &LevelConfig::fakeBall)
+      .Field("initHitBowlingNums", &LevelConfig::initHitBowlingNums)
+      .Field("needHitBowlingNums", &LevelConfig::needHitBowlingNums);
+}
+
+}  // namespace pinflick

@@ -1,0 +1,26 @@
+#include "playfield/ShooterPoint.h"
+
+#include "core/GameManager.h"
+#include "core/TemplateManager.h"
+#include "engine/data/registry.h"
+#include "engine/render/mesh.h"
+
+namespace pinflick {
+
+void ShooterPoint::Start() {
+  if (!objMesh || !TemplateManager::instance) return;
+  auto* filter = objMesh->GetComponent<engine::MeshFilter>();
+  if (!filter) return;
+  const std::string chosen = GameManager::CurrentCharId();
+  for (const auto& p : TemplateManager::instance->playerTemplates) {
+    if (p.id == chosen) filter->mesh = p.playerMesh;
+  }
+}
+
+void RegisterShooterPoint() {
+  auto& r = engine::TypeRegistry::Get();
+  r.Register<ShooterPoint>("ShooterPoint").Field("objMesh", &ShooterPoint::objMesh);
+  r.Register<HitZone>("HitZone");
+}
+
+}  // namespace pinflick

@@ -1,0 +1,39 @@
+#include "playfield/SoundManager.h"
+
+#include "engine/audio/listener.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/data/registry.h"
+
+namespace pinflick {
+
+void SoundManager::Awake() { Instance = this; }
+
+void SoundManager::PlayOneShotSound(const engine::AssetRef& clip, float volumeScale) {
+  if (clip.empty()) return;
+  ++played_;
+  engine::log::Debug("sound {} at {:.2f} (listener {:.1f})", clip.path, volumeScale, engine::AudioListener::volume);
+}
+
+void SoundManager::PlayRandom(const std::vector<engine::AssetRef>& clips, float volumeScale) {
+  if (clips.empty()) return;
+  PlayOneShotSound(clips[engine::Engine::random().Range(0, static_cast<int>(clips.size()))], volumeScale);
+}
+
+void RegisterSoundManager() {
+  engine::TypeRegistry::Get()
+      .Register<SoundManager>("SoundManager")
+      .Field("bowingHits", &SoundManager::bowingHits)
+      .Field("bowlingHits", &SoundManager::bowlingHits)
+      .Field("wallHits", &SoundManager::wallHits)
+      .Field("fireBall", &SoundManager::fireBall)
+      .Field("bowingHide", &SoundManager::bowingHide)
+      .Field("purchseOK", &SoundManager::purchseOK)
+      .Field("buttonClick", &SoundManager::buttonClick)
+      .Field("buttonWrong", &SoundManager::buttonWrong)
+      .Field("levelWin", &SoundManager::levelWin)
+      .Field("levelFail", &SoundManager::levelFail)
+      .Field("doubleCoin", &SoundManager::doubleCoin);
+}
+
+}  // namespace pinflick

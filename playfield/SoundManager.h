@@ -1,0 +1,46 @@
+// SoundManager: the game's sound effects, each an array of clips (one chosen at random) or one
+// clip, played as overlapping one-shots scaled by the listener volume. Clips are content files of
+// synthesis parameters; the audio device plays them once the audio system is running, and until
+// then every request is still logged, so scripted runs show what would sound.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/data/codecs.h"
+
+#include <string>
+#include <vector>
+
+namespace pinflick {
+
+class SoundManager : public engine::Component {
+ public:
+  static inline engine::Ref<SoundManager> Instance;
+
+  std::vector<engine::AssetRef> bowingHits;
+  std::vector<engine::AssetRef> bowlingHits;
+  std::vector<engine::AssetRef> wallHits;
+  std::vector<engine::AssetRef> fireBall;
+  std::vector<engine::AssetRef> bowingHide;
+  engine::AssetRef purchseOK;
+  engine::AssetRef buttonClick;
+  engine::AssetRef buttonWrong;
+  engine::AssetRef levelWin;
+  engine::AssetRef levelFail;
+  engine::AssetRef doubleCoin;
+
+  void Awake() override;
+
+  void PlayOneShotSound(const engine::AssetRef& clip, float volumeScale);
+  // One clip of `clips`, each equally likely.
+  void PlayRandom(const std::vector<engine::AssetRef>& clips, float volumeScale);
+
+  // How many one-shots were asked for since start-up (for scripted checks).
+  int playedCount() const { return played_; }
+
+ private:
+  int played_ = 0;
+};
+
+void RegisterSoundManager();
+
+}  // namespace pinflick
