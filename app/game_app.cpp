@@ -31,6 +31,8 @@ constexpr int kMaxLoadingFrames = 3000;
 
 std::optional<engine::SntpServer> TimeServer(const GameOptions& options, engine::Resources& resources) {
   std::string server = options.timeServer;
+  // Headless runs are tests and scripted checks: they reach a time server only when told which.
+  if (server.empty() && options.headless) return std::nullopt;
   if (server.empty()) {
     const auto file = resources.AssetFile("settings.json");
     const auto settings = engine::Resources::ReadJson(file, resources.ShownName(file));
