@@ -178,7 +178,12 @@ struct Codec<std::vector<X>> {
   static void Read(const nlohmann::json& j, std::vector<X>& v, const ReadContext& ctx) {
     if (!j.is_array()) ctx.Fail("expected a list, found " + JsonKind(j));
     std::vector<X> out(j.size());
-    for (size_t i = 0; i < j.size(); ++i) Codec<X>::Read(j[i], out[i], ctx.At("[" + std::to_string(i) + "]"));
+    for (size_t i = 0; i < j.size(); ++i) {
+      std::string index = "[";
+      index += std::to_string(i);
+      index += ']';
+      Codec<X>::Read(j[i], out[i], ctx.At(index));
+    }
     v = std::move(out);
   }
   static nlohmann::json Write(const std::vector<X>& v, const WriteContext& ctx) {

@@ -82,19 +82,27 @@ std::filesystem::path Resources::AssetFile(std::string_view path) const {
 }
 
 bool Resources::TemplateExists(std::string_view path) const {
+  const std::string key = "t:" + std::string(path);
+  if (auto it = exists_.find(key); it != exists_.end()) return it->second;
+  bool found = false;
   try {
-    return std::filesystem::is_regular_file(TemplateFile(path));
+    found = std::filesystem::is_regular_file(TemplateFile(path));
   } catch (const DataError&) {
-    return false;
   }
+  exists_.emplace(key, found);
+  return found;
 }
 
 bool Resources::AssetExists(std::string_view path) const {
+  const std::string key = "a:" + std::string(path);
+  if (auto it = exists_.find(key); it != exists_.end()) return it->second;
+  bool found = false;
   try {
-    return std::filesystem::is_regular_file(AssetFile(path));
+    found = std::filesystem::is_regular_file(AssetFile(path));
   } catch (const DataError&) {
-    return false;
   }
+  exists_.emplace(key, found);
+  return found;
 }
 
 std::string Resources::ShownName(const std::filesystem::path& file) const {
@@ -130,6 +138,9 @@ std::shared_ptr<const Template> Resources::LoadTemplate(std::string_view path) {
   return tmpl;
 }
 
-void Resources::Clear() { templates_.clear(); }
+void Resources::Clear() {
+  templates_.clear();
+  exists_.clear();
+}
 
 }  // namespace engine

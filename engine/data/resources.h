@@ -44,7 +44,7 @@ class Resources {
   // Reads and parses a JSON file; throws DataError naming the file on failure.
   static nlohmann::json ReadJson(const std::filesystem::path& file, const std::string& shownName);
 
-  // Drops every loaded template (after content changed on disk).
+  // Drops every loaded template and what is known of the files (after content changed on disk).
   void Clear();
 
   // How a file is named in messages: its path relative to the content folder's parent.
@@ -55,6 +55,9 @@ class Resources {
 
   std::filesystem::path root_;
   std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
+  // Whether a resource path names a file, asked once per path: content does not change while the
+  // game runs (Clear() forgets).
+  mutable std::unordered_map<std::string, bool> exists_;
 };
 
 }  // namespace engine

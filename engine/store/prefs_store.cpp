@@ -260,15 +260,21 @@ std::string PrefsStore::GetString(std::string_view key, std::string_view default
 
 bool PrefsStore::HasKey(std::string_view key) const { return Lookup(key).has_value(); }
 
-void PrefsStore::SetInt(std::string_view key, int value) {
-  held_.insert_or_assign(std::string(key), Value(static_cast<long long>(value)));
+void PrefsStore::Hold(std::string_view key, std::optional<Value> value) {
+  // Writing what the file already holds needs no commit: drop any held write instead, so that a
+  // save after an unchanged write costs nothing.
+  if (LoadSaved(key) == value) {
+    if (auto it = held_.find(key); it != held_.end()) held_.erase(it);
+    return;
+  }
+  held_.insert_or_assign(std::string(key), std::move(value));
 }
 
-void PrefsStore::SetString(std::string_view key, std::string_view value) {
-  held_.insert_or_assign(std::string(key), Value(std::string(value)));
-}
+void PrefsStore::SetInt(std::string_view key, int value) { Hold(key, Value(static_cast<long long>(value))); }
 
-void PrefsStore::DeleteKey(std::string_view key) { held_.insert_or_assign(std::string(key), std::nullopt); }
+void PrefsStore::SetString(std::string_view key, std::string_view value) { Hold(key, Value(std::string(value))); }
+
+void PrefsStore::DeleteKey(std::string_view key) { Hold(key, std::nullopt); }
 
 bool PrefsStore::Write(const std::string& key, const std::optional<Value>& value) {
   if (!value) return Use(remove_.get()).Bind(1, key).Step() == SQLITE_DONE;

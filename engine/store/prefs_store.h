@@ -97,6 +97,7 @@ class PrefsStore {
   void CreateSchema();
   void CheckSchema() const;
   void UseWal() const;
+  void Hold(std::string_view key, std::optional<Value> value);
   std::optional<Value> Lookup(std::string_view key) const;
   std::optional<Value> LoadSaved(std::string_view key) const;
   bool Write(const std::string& key, const std::optional<Value>& value);

@@ -1,0 +1,82 @@
+#include "bench/game_fixture.h"
+
+#include "core/GameManager.h"
+#include "core/Register.h"
+#include "engine/core/log.h"
+#include "engine/store/player_prefs.h"
+#include "ui/Panels.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace pinflick::bench {
+namespace {
+
+// Frames the game scene runs before the start button is pressed, and after it: the start waits
+// half a second of game time before the level is in play.
+constexpr int kSettleFrames = 3;
+constexpr int kStartFrames = 40;
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "pinflick-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary data folder from " + pattern);
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+InstalledStore::InstalledStore(const std::filesystem::path& dataDir)
+    : store_(std::make_unique<engine::PrefsStore>(dataDir / "prefs.db")) {
+  engine::PlayerPrefs::Install(store_.get());
+}
+
+InstalledStore::~InstalledStore() { engine::PlayerPrefs::Install(nullptr); }
+
+GameFixture::GameFixture()
+    : store_(dataDir_.path()), resources_(PF_BENCH_CONTENT_DIR), scenes_(engine_, resources_) {
+  // Warnings and errors still show; the game's chatter would only bury the figures.
+  engine::log::SetConsoleLevel(spdlog::level::warn);
+  scenes_.SetDeterministic(true);
+  engine_.AddSystem(&scenes_);
+  engine_.AddSystem(&input_);
+  static std::once_flag registered;
+  std::call_once(registered, [] { RegisterGameTypes(); });
+  engine_.random().Seed(1);
+}
+
+GameFixture::~GameFixture() {
+  // The scene goes while the systems, the content folder and the store are all still there.
+  engine_.SetScene(nullptr);
+  engine_.RemoveSystem(&input_);
+  engine_.RemoveSystem(&scenes_);
+}
+
+engine::Scene& GameFixture::scene() {
+  if (!engine_.scene()) throw std::logic_error("no scene is active");
+  return *engine_.scene();
+}
+
+void GameFixture::RunFrames(int count) {
+  for (int i = 0; i < count; ++i) engine_.RunFrame(kFrame);
+}
+
+void GameFixture::StartLevelOne() {
+  GameManager::SetCurrentLevel(1);
+  engine::LoadScene(engine_, resources_, "game");
+  RunFrames(kSettleFrames);
+  GameManager* gm = GameManager::Instance.get();
+  if (!gm || !gm->menuPanel) throw std::runtime_error("the game scene has no game manager with a menu");
+  if (!gm->currentLevelConfig) throw std::runtime_error("the game scene did not load level 1");
+  gm->menuPanel->ButtonStartGame();
+  RunFrames(kStartFrames);
+  if (gm->mGameState != E_GameState::RunGame) throw std::runtime_error("level 1 is not in play after the start");
+}
+
+}  // namespace pinflick::bench
