@@ -12,6 +12,7 @@
 #include "engine/device/shared_clock.h"
 #include "engine/input/input.h"
 #include "engine/input/script.h"
+#include "engine/physics/physics.h"
 #include "engine/store/player_prefs.h"
 #include "ui/Panels.h"
 
@@ -91,9 +92,11 @@ int RunGame(const GameOptions& options) {
   engine::Resources resources(options.contentDir);
   engine::SceneManager scenes(engine, resources);
   engine::Input input;
+  engine::PhysicsWorld physics;
   scenes.SetDeterministic(options.headless);
   engine.AddSystem(&scenes);
   engine.AddSystem(&input);
+  engine.AddSystem(&physics);
   RegisterGameTypes();
   if (options.seed) engine.random().Seed(*options.seed);
 

@@ -32,6 +32,18 @@ void BowlingBall::Update() {
   timeLast = now;
 }
 
+void BowlingBall::OnCollisionEnter(const engine::Collision& collision) {
+  if (!collision.gameObject || !SoundManager::Instance) return;
+  SoundManager& sound = *SoundManager::Instance;
+  const std::vector<engine::AssetRef>* clips = nullptr;
+  if (collision.gameObject->CompareTag("Bowling")) clips = &sound.bowlingHits;
+  if (collision.gameObject->CompareTag("Wall")) clips = &sound.wallHits;
+  if (!clips) return;
+  const float speed = glm::length(collision.relativeVelocity);
+  sound.PlayRandom(*clips, speed / 7.0f);
+  if (speed >= 7.0f && hitPS) hitPS->Instantiate(collision.gameObject->transform().position(), glm::quat(1, 0, 0, 0));
+}
+
 void BowlingBall::IsOutScreen() {
   if (isOutScreen) return;
   isOutScreen = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/physics/physics.h"
 #include "engine/data/codecs.h"
 
 #include <glm/glm.hpp>
@@ -19,6 +20,7 @@ class BowlingBall : public engine::Component {
 
   void Start() override;
   void Update() override;
+  void OnCollisionEnter(const engine::Collision& collision) override;
 
   // Reports the ball spent, once.
   void IsOutScreen();

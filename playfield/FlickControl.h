@@ -26,6 +26,7 @@ class FlickControl : public engine::Component {
   engine::Ref<BowlingBall> shootObjInstance;
 
   void Awake() override;
+  void Update() override;
 
   // Ends the turn of the spent ball: removes the fallen pins and the ball, and 0.2 s later removes
   // fallen pins again and, unless the level is over, shows the placeholder ball and re-arms.
@@ -33,7 +34,21 @@ class FlickControl : public engine::Component {
   BowlingBall* GetBowlingBall() const { return shootObjInstance.get(); }
   void DestoryShootObj();
   engine::Routine DelayActoin(float dtime, std::function<void()> callback);
+
+  void HandleNonMobileInput();
+  void HandleSwipe();
+  void Shoot(const glm::vec3& vstart, const glm::vec3& vend);
 };
+
+// The pull of a drag from `start` to `end` (screen pixels): (x, z) = the sideways and backward pull
+// clamped to half the screen width and a quarter of its height. The launch direction is
+// (x / width, 0, z / height); the aim line lays its dots along the same vector.
+struct Pull {
+  float vHangX = 0;
+  float vHangZ = 0;
+  glm::vec3 direction{0.0f};
+};
+Pull PullOf(const glm::vec3& start, const glm::vec3& end);
 
 void RegisterFlickControl();
 

@@ -19,6 +19,10 @@ class RayPointLine : public engine::Component {
 
   void Start() override;
   void SetRayPointVisible(bool show);
+  // Lays the dots out for a drag from vStart to vEnd (screen pixels): dot i stands
+  // 3 x i x the pull direction from the launch spot, shown when `show` and not beyond the first
+  // wall in that direction.
+  void UpdateRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd, bool show);
 };
 
 void RegisterRayPointLine();

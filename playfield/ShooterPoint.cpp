@@ -4,6 +4,7 @@
 #include "core/TemplateManager.h"
 #include "engine/data/registry.h"
 #include "engine/render/mesh.h"
+#include "playfield/BowlingBall.h"
 
 namespace pinflick {
 
@@ -15,6 +16,11 @@ void ShooterPoint::Start() {
   for (const auto& p : TemplateManager::instance->playerTemplates) {
     if (p.id == chosen) filter->mesh = p.playerMesh;
   }
+}
+
+void HitZone::OnTriggerEnter(engine::Collider& other) {
+  if (!other.gameObject().CompareTag("BowlingBall")) return;
+  if (auto* ball = other.gameObject().GetComponent<BowlingBall>()) ball->IsOutScreen();
 }
 
 void RegisterShooterPoint() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/physics/physics.h"
 
 namespace pinflick {
 
@@ -13,7 +14,10 @@ class ShooterPoint : public engine::Component {
 };
 
 // A trigger volume that marks a ball entering it as out of play.
-class HitZone : public engine::Component {};
+class HitZone : public engine::Component {
+ public:
+  void OnTriggerEnter(engine::Collider& other) override;
+};
 
 void RegisterShooterPoint();
 

@@ -82,7 +82,8 @@ void Engine::RunFrame(double realSeconds) {
   t.unscaledDeltaTime = static_cast<float>(realSeconds);
   t.unscaledTime += realSeconds;
   t.realtimeSinceStartup += realSeconds;
-  const double scaled = std::min(realSeconds, static_cast<double>(t.maximumDeltaTime)) * t.timeScale;
+  const double maxDelta = t.maximumDeltaTime;
+  const double scaled = std::min(std::min(realSeconds, maxDelta) * t.timeScale, maxDelta);
   t.deltaTime = static_cast<float>(scaled);
   t.time += scaled;
   ++t.frameCount;

@@ -33,7 +33,13 @@ Sinks& TheSinks() {
 
 spdlog::logger& Get() { return *TheSinks().logger; }
 
-std::vector<std::string> RecentLines() { return TheSinks().ring->last_formatted(); }
+std::vector<std::string> RecentLines() {
+  auto lines = TheSinks().ring->last_formatted();
+  for (auto& line : lines) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();  // the formatter's line end
+  }
+  return lines;
+}
 
 void ClearRecent() {
   // The ring has no clear; a fresh one takes its place.

@@ -9,7 +9,9 @@ namespace engine {
 namespace {
 
 enum Phase { kIdle = 0, kRoutines = 1, kEndOfFrame = 2 };
-constexpr double kTimeEpsilon = 1e-9;
+// Delays are often floats (0.1f is 0.1000000015 s): a microsecond of slack lets a wait or a timer
+// fall on the frame its delay names instead of the one after.
+constexpr double kTimeEpsilon = 1e-6;
 
 }  // namespace
 
@@ -181,7 +183,8 @@ void Scene::EnableChanged(Component* c, bool now) {
 void Scene::ActivationChanged(GameObject& o, bool nowActive) {
   Ref<GameObject> alive(&o);
   if (!nowActive) StopRoutinesOfObject(o);
-  for (size_t i = 0; i < o.components_.size() && alive; ++i) {
+  // A hook may flip the object back (OnEnable deactivating it); the rest then stay as they are.
+  for (size_t i = 0; i < o.components_.size() && alive && o.activeInHierarchy_ == nowActive; ++i) {
     Component* c = o.components_[i].get();
     if (c->awoken_) EnableChanged(c, nowActive && c->enabled_);
   }
@@ -238,8 +241,8 @@ void Scene::RemoveNow(GameObject& o) {
 void Scene::FlushDestroyed() {
   // OnDestroy may destroy more objects; keep going until the queue stays empty.
   for (int round = 0; round < 16 && !destroyQueue_.empty(); ++round) {
-    std::vector<Ref<GameObject>> batch(destroyQueue_.begin(), destroyQueue_.end());
-    destroyQueue_.clear();
+    std::vector<Ref<GameObject>> batch;
+    batch.swap(destroyQueue_);
     for (auto& ref : batch) {
       if (GameObject* o = ref.get()) RemoveNow(*o);
     }
@@ -294,16 +297,24 @@ void WalkList(std::vector<Component*>& list, F&& call) {
 
 }  // namespace
 
+// A component enabled during a walk has not had its Start yet; it joins the walks after the next
+// RunStarts.
 void Scene::RunFixedUpdate() {
-  WalkList(lists_[0], [](Component* c) { c->FixedUpdate(); });
+  WalkList(lists_[0], [](Component* c) {
+    if (c->started_) c->FixedUpdate();
+  });
 }
 
 void Scene::RunUpdate() {
-  WalkList(lists_[1], [](Component* c) { c->Update(); });
+  WalkList(lists_[1], [](Component* c) {
+    if (c->started_) c->Update();
+  });
 }
 
 void Scene::RunLateUpdate() {
-  WalkList(lists_[2], [](Component* c) { c->LateUpdate(); });
+  WalkList(lists_[2], [](Component* c) {
+    if (c->started_) c->LateUpdate();
+  });
 }
 
 size_t Scene::objectCount() const {

@@ -112,7 +112,7 @@ class Scene {
   std::vector<Component*> lists_[3];  // fixed update, update, late update; null = removed
   bool listsDirty_ = false;
   std::vector<Component*> pendingStarts_;
-  std::vector<GameObject*> destroyQueue_;
+  std::vector<Ref<GameObject>> destroyQueue_;  // Refs: DestroyImmediate may free a queued object first
   std::vector<std::unique_ptr<RoutineSlot>> routines_;
   std::vector<std::unique_ptr<TimerSlot>> timers_;
   RoutineId nextRoutineId_ = 1;

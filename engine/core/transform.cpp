@@ -10,6 +10,8 @@
 
 namespace engine {
 
+Transform::~Transform() = default;
+
 void Transform::MarkDirty() {
   dirty_ = true;
   ++version_;

@@ -48,6 +48,7 @@ struct Body {
   BounceCombine combine = BounceCombine::Average;
   uint64_t version = 0;
   glm::vec3 scale{1.0f};
+  glm::vec3 com{0.0f};  // centre of mass in the owner's axes, scaled
   glm::vec3 prevPos{0.0f}, currPos{0.0f};
   glm::quat prevRot{1, 0, 0, 0}, currRot{1, 0, 0, 0};
   glm::vec3 velocityBefore{0.0f};
@@ -139,7 +140,8 @@ struct PhysicsWorld::Impl {
     b.shapes.clear();
     b.compound.reset();
     GameObject& owner = *b.owner;
-    const bool single = b.colliders.size() == 1 && &b.colliders[0]->gameObject() == &owner && b.colliders[0]->center == glm::vec3(0.0f);
+    const bool single = b.colliders.size() == 1 && &b.colliders[0]->gameObject() == &owner &&
+                        b.colliders[0]->center == glm::vec3(0.0f) && b.com == glm::vec3(0.0f);
     if (single) {
       b.shapes.push_back(b.colliders[0]->MakeShape(scale));
       return;
@@ -151,7 +153,8 @@ struct PhysicsWorld::Impl {
       const glm::vec3 childScale = co.transform().lossyScale();
       auto shape = c->MakeShape(childScale);
       const glm::vec3 worldCenter = co.transform().TransformPoint(c->center);
-      const glm::vec3 local = glm::vec3(toOwner * glm::vec4(worldCenter, 1.0f));
+      // In the owner's axes at world scale, measured from the centre of mass.
+      const glm::vec3 local = glm::vec3(toOwner * glm::vec4(worldCenter, 1.0f)) * b.scale - b.com;
       const glm::quat rot = glm::inverse(owner.transform().rotation()) * co.transform().rotation();
       btTransform t(Bt(rot), Bt(local));
       b.compound->addChildShape(t, shape.get());
@@ -181,6 +184,7 @@ struct PhysicsWorld::Impl {
     b->bounciness = found.front()->bounciness;
     b->combine = found.front()->bounceCombine;
     b->scale = owner.transform().lossyScale();
+    b->com = rb ? rb->centerOfMass * b->scale : glm::vec3(0.0f);
     MakeShapes(*b, b->scale);
 
     const float mass = b->dynamic ? std::max(rb->mass, 1e-4f) : 0.0f;
@@ -189,7 +193,7 @@ struct PhysicsWorld::Impl {
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, ShapeOf(*b), inertia);
     const glm::vec3 pos = owner.transform().position();
     const glm::quat rot = owner.transform().rotation();
-    info.m_startWorldTransform = btTransform(Bt(rot), Bt(pos));
+    info.m_startWorldTransform = btTransform(Bt(rot), Bt(pos + rot * b->com));
     info.m_friction = b->friction;
     info.m_restitution = b->bounciness;
     info.m_rollingFriction = found.front()->rollingFriction;
@@ -247,6 +251,7 @@ struct PhysicsWorld::Impl {
     if (glm::any(glm::greaterThan(glm::abs(scale - b.scale), glm::vec3(1e-5f)))) {
       world.removeRigidBody(b.body.get());
       b.scale = scale;
+      b.com = b.rb ? b.rb->centerOfMass * scale : glm::vec3(0.0f);
       MakeShapes(b, scale);
       b.body->setCollisionShape(ShapeOf(b));
       if (b.dynamic) {
@@ -258,7 +263,7 @@ struct PhysicsWorld::Impl {
       }
       world.addRigidBody(b.body.get(), 1 << std::clamp(b.owner->layer(), 0, 30), -1);
     }
-    const btTransform pose(Bt(t.rotation()), Bt(t.position()));
+    const btTransform pose(Bt(t.rotation()), Bt(t.position() + t.rotation() * b.com));
     if (b.dynamic) {
       b.body->setWorldTransform(pose);
       b.body->setInterpolationWorldTransform(pose);
@@ -314,8 +319,8 @@ struct PhysicsWorld::Impl {
       const btTransform& t = b->body->getWorldTransform();
       b->prevPos = b->currPos;
       b->prevRot = b->currRot;
-      b->currPos = Glm(t.getOrigin());
       b->currRot = Glm(t.getRotation());
+      b->currPos = Glm(t.getOrigin()) - b->currRot * b->com;
       if (b->body->isActive() || b->prevPos != b->currPos) {
         b->owner->transform().SetPositionAndRotation(b->currPos, b->currRot);
       }

@@ -108,6 +108,7 @@ class Rigidbody : public Component {
   bool useGravity = true;
   bool isKinematic = false;
   bool continuous = false;   // sweep fast bodies so they never pass through thin walls
+  glm::vec3 centerOfMass{0.0f};  // in the object's own axes and units; a pin's lies well above its base
 
   void OnEnable() override;
   void OnDisable() override;

@@ -31,7 +31,8 @@ void RegisterPhysicsTypes() {
       .Field("angularDrag", &Rigidbody::angularDrag)
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("isKinematic", &Rigidbody::isKinematic)
-      .Field("continuous", &Rigidbody::continuous);
+      .Field("continuous", &Rigidbody::continuous)
+      .Field("centerOfMass", &Rigidbody::centerOfMass);
   ColliderFields(r.Register<BoxCollider>("BoxCollider")).Field("size", &BoxCollider::size);
   ColliderFields(r.Register<SphereCollider>("SphereCollider")).Field("radius", &SphereCollider::radius);
   ColliderFields(r.Register<CapsuleCollider>("CapsuleCollider")).Field("radius", &CapsuleCollider::radius).Field("height", &CapsuleCollider::height);

@@ -1,0 +1,58 @@
+// The small components of breakables and effects: CreateOnDestroy (an object that shatters when
+// the ball hits it hard enough and shakes the world), CameraShake (jolts a node for a moment),
+// AutoDestroyObject (removes its object a fixed time after it appears) and BowlingTrigger (a
+// contact sound source).
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/data/codecs.h"
+#include "engine/physics/physics.h"
+
+#include <glm/glm.hpp>
+
+namespace pinflick {
+
+class CreateOnDestroy : public engine::Component {
+ public:
+  float requiredForce = 10.0f;  // least relative speed of the ball that breaks the object
+  engine::TemplateRef Hitobject;
+  engine::AssetRef crushSound;
+  bool killed = false;
+  engine::Ref<engine::GameObject> world;
+
+  void Start() override;
+  void OnCollisionEnter(const engine::Collision& collision) override;
+  void Kill();
+};
+
+class CameraShake : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> camTransform;  // the node to shake; this object when not set
+  float shake = 0;          // s of shaking left
+  float shakeAmount = 0.7f; // largest offset from the rest position
+  float decreaseFactor = 1.0f;
+  engine::AssetRef cracksound;
+
+  void Awake() override;
+  void OnEnable() override;
+  void Update() override;
+  void enableshake();
+
+ private:
+  glm::vec3 rest_{0.0f};
+};
+
+class AutoDestroyObject : public engine::Component {
+ public:
+  float destoryDelay = 2.0f;
+  void Start() override;
+};
+
+class BowlingTrigger : public engine::Component {
+ public:
+  void OnCollisionEnter(const engine::Collision& collision) override;
+};
+
+void RegisterEffects();
+
+}  // namespace pinflick
