@@ -170,7 +170,9 @@ std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& p
       o = tmpl->Build();
     } catch (const DataError& e) {
       --t_nesting;
-      if (!e.file().empty() && e.file() != file_) {
+      // No file: the path itself was refused; the mistake is in this file, on this object.
+      if (e.file().empty()) throw DataError(file_, path, "template", e.problem());
+      if (e.file() != file_) {
         throw DataError(file_, path, "template", "template '" + templatePath + "' is broken: " + e.what());
       }
       throw;
@@ -198,6 +200,11 @@ std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& p
         }
         if (!target) Fail(path, "overrides name '" + it.key() + "', which the template's object does not have");
         if (!it.value().is_object()) Fail(path, "overrides of '" + it.key() + "' must be an object");
+        if (auto en = it.value().find("enabled"); en != it.value().end()) {
+          bool enabled = true;
+          Codec<bool>::Read(*en, enabled, MakeContext(file_, path, type->name + ".enabled", nullptr, resources_));
+          target->SetEnabled(enabled);
+        }
         pending_.push_back({target, type, &it.value(), path});
       }
     }

@@ -1,0 +1,127 @@
+#include "levels_tool.h"
+
+#include "core/Register.h"
+#include "engine/core/engine.h"
+#include "engine/data/data_error.h"
+#include "engine/data/json_format.h"
+#include "engine/data/resources.h"
+#include "engine/data/template.h"
+#include "playfield/Bowling.h"
+#include "playfield/LevelConfig.h"
+#include "playfield/RayPointLine.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace pinflick {
+namespace {
+
+struct Session {
+  engine::Engine engine;
+  engine::Resources resources;
+  explicit Session(const std::filesystem::path& content) : resources(content) {
+    static bool registered = false;
+    if (!registered) {
+      RegisterGameTypes();
+      registered = true;
+    }
+    engine.SetScene(std::make_unique<engine::Scene>("authoring"));
+  }
+
+  // The level of `file`, live in the authoring scene.
+  LevelConfig& Load(const std::filesystem::path& file, const std::string& shown) {
+    engine::Template level(shown, shown, engine::Resources::ReadJson(file, shown), resources);
+    engine::GameObject* root = engine.scene()->Adopt(level.Build(), nullptr);
+    auto* config = root->GetComponent<LevelConfig>();
+    if (!config) throw engine::DataError(shown, root->name(), "", "the top object has no LevelConfig");
+    return *config;
+  }
+};
+
+std::string Shown(const std::filesystem::path& file) { return file.lexically_normal().generic_string(); }
+
+void WriteAtomically(const std::filesystem::path& file, const std::string& text) {
+  const auto temp = file.string() + ".rebuild";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      throw std::runtime_error("cannot write " + temp);
+    }
+  }
+  std::filesystem::rename(temp, file);
+}
+
+}  // namespace
+
+int RebuildLevels(const std::filesystem::path& contentDir, const std::vector<std::filesystem::path>& files,
+                  std::ostream& out, std::ostream& err) {
+  int failed = 0;
+  for (const auto& file : files) {
+    const std::string shown = Shown(file);
+    try {
+      Session session(contentDir);
+      LevelConfig& level = session.Load(file, shown);
+      level.UpdateLevelData();
+      const std::string text = engine::FormatDataFile(engine::SaveObject(level.gameObject(), shown));
+      WriteAtomically(file, text);
+      out << shown << ": rebuilt (" << level.Pins().size() << " pins)\n";
+    } catch (const engine::DataError& e) {
+      // Errors raised while rebuilding know the object but not the file.
+      const std::string what = e.file().empty() ? shown + ": " + e.what() : e.what();
+      err << "pinflick-levels: " << what << " (file left unchanged)\n";
+      ++failed;
+    } catch (const std::exception& e) {
+      err << "pinflick-levels: " << shown << ": " << e.what() << " (file left unchanged)\n";
+      ++failed;
+    }
+  }
+  return failed;
+}
+
+int ValidateLevels(const std::filesystem::path& contentDir, const std::filesystem::path& dir, std::ostream& out,
+                   std::ostream& err) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (entry.path().extension() == ".json") files.push_back(entry.path());
+  }
+  if (ec) {
+    err << "pinflick-levels: cannot read " << Shown(dir) << ": " << ec.message() << "\n";
+    return 1;
+  }
+  std::sort(files.begin(), files.end());
+  int failed = 0;
+  for (const auto& file : files) {
+    const std::string shown = Shown(file);
+    std::vector<std::string> problems;
+    try {
+      Session session(contentDir);
+      LevelConfig& level = session.Load(file, shown);
+      if (level.levelId != file.stem().string()) problems.push_back("levelId '" + level.levelId + "' differs from the file name");
+      if (level.mBallNums <= 0) problems.push_back("no balls");
+      if (!level.bowlingAnchor || level.bowlingAnchor->GetComponentsInChildren<Bowling>(true).empty()) problems.push_back("no pins");
+      if (!level.shooterPoint) {
+        problems.push_back("no shooter point");
+      } else {
+        if (!level.shooterPoint->transform().Find("FakeBall")) problems.push_back("the shooter point has no FakeBall");
+        if (!level.shooterPoint->GetComponentInChildren<RayPointLine>(true)) problems.push_back("the shooter point has no aim line");
+      }
+    } catch (const std::exception& e) {
+      problems.push_back(e.what());
+    }
+    if (problems.empty()) {
+      out << shown << ": ok\n";
+    } else {
+      ++failed;
+      for (const auto& p : problems) err << "pinflick-levels: " << shown << ": " << p << "\n";
+    }
+  }
+  out << files.size() - static_cast<size_t>(failed) << " of " << files.size() << " levels ok\n";
+  return failed;
+}
+
+}  // namespace pinflick
