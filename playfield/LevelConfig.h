@@ -56,6 +56,16 @@ class LevelConfig : public engine::Component {
 
   // The pins now standing: Bowling components on active objects below the pin group.
   std::vector<Bowling*> Pins() const;
+
+  // Authoring, run by the level tool in a scene of its own. They rebuild the level's parts from
+  // the current templates, keeping every placement and the tuning values that the placeholders
+  // carry. They throw engine::DataError naming the object when a template cannot be used.
+  void InitLevelConfig();
+  void UpdateLevelData();
+  void InitGroup();
+  void UpdateBowling();
+  void UpdateBomb();
+  void UpdateObstacle();
 };
 
 void RegisterLevelConfig();
