@@ -439,14 +439,17 @@ void Scene::RunRoutines() {
   const size_t m = timers_.size();
   for (size_t i = 0; i < m; ++i) {
     TimerSlot& timer = *timers_[i];
-    if (timer.dead || t.time + kTimeEpsilon < timer.next) continue;
-    if (timer.rate > 0) {
-      timer.next += timer.rate;
-    } else {
-      timer.dead = true;
+    // Once for every period that has passed: a timer faster than the frames does not fall behind.
+    // The slot itself stays until the sweep, so `timer` outlives a call that cancels it.
+    while (!timer.dead && t.time + kTimeEpsilon >= timer.next) {
+      if (timer.rate > 0) {
+        timer.next += timer.rate;
+      } else {
+        timer.dead = true;
+      }
+      auto fn = timer.fn;  // the call may cancel and free this timer's slot contents
+      fn();
     }
-    auto fn = timer.fn;  // the call may cancel and free this timer's slot contents
-    fn();
   }
   phase_ = kIdle;
   SweepRoutines();

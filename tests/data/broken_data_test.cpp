@@ -1,0 +1,221 @@
+// Broken content: every mistake a designer can make in a file must be refused with a message that
+// names the file, the object, the field and the problem, and must leave the running game alone.
+#include "content_fixture.h"
+#include "engine/data/scene_loader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace data_test {
+namespace {
+
+using testing::HasSubstr;
+
+struct Broken {
+  const char* name;
+  std::string file;  // under content/: "templates/Case.json" is instantiated, "scenes/case.json" loaded
+  std::string text;
+  std::vector<std::string> fragments;  // all must appear in the message
+  std::vector<std::pair<std::string, std::string>> others = {};  // more files the case needs
+};
+
+void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
+
+constexpr const char* kCase = "content/templates/Case.json";
+
+// The snippet `gadget` as the fields of a Gadget on object Root/Kid of templates/Case.json.
+std::string WithGadget(const std::string& fields) {
+  return R"({"name": "Root", "children": [{"name": "Kid", "components": [{"type": "Gadget", )" + fields + "}]}]}";
+}
+
+Broken Field(const char* name, const std::string& fields, const std::string& field, const std::string& problem) {
+  return {name, "templates/Case.json", WithGadget(fields), {kCase, "object 'Root/Kid'", "field '" + field + "'", problem}};
+}
+
+const std::vector<Broken> kBroken = {
+    // Components and fields.
+    {"UnknownComponentType", "templates/Case.json",
+     R"({"name": "Root", "children": [{"name": "Kid", "components": [{"type": "Gizmo"}]}]})",
+     {kCase, "object 'Root/Kid'", "unknown component type 'Gizmo'"}},
+    {"ComponentWithoutType", "templates/Case.json",
+     R"({"name": "Root", "components": [{"count": 1}]})", {kCase, "object 'Root'", "has no \"type\""}},
+    Field("UnknownField", R"("colour": 1)", "Gadget.colour", "unknown field"),
+    Field("EnabledNotBool", R"("enabled": "no")", "Gadget.enabled", "expected true or false"),
+
+    // A wrong kind of value for each codec.
+    Field("BoolGivenNumber", R"("flag": 1)", "Gadget.flag", "expected true or false, found a number"),
+    Field("IntGivenText", R"("count": "7")", "Gadget.count", "expected a whole number, found a text"),
+    Field("IntGivenFraction", R"("count": 2.5)", "Gadget.count", "expected a whole number, found a number with a fraction"),
+    Field("IntOutOfRange", R"("count": 3000000000)", "Gadget.count", "out of range"),
+    Field("FloatGivenText", R"("speed": "fast")", "Gadget.speed", "expected a number, found a text"),
+    Field("TextGivenNumber", R"("label": 5)", "Gadget.label", "expected a text, found a number"),
+    Field("VectorTooShort", R"("offset": [1, 2])", "Gadget.offset", "expected a list of 3 numbers"),
+    Field("VectorWithText", R"("offset": [1, "x", 3])", "Gadget.offset", "expected a list of 3 numbers"),
+    Field("ColourBadHex", R"("tint": "#ff88")", "Gadget.tint", "expected a colour like"),
+    Field("ColourNotHex", R"("tint": "#gg0000")", "Gadget.tint", "expected a colour like"),
+    Field("ColourWithText", R"("tint": [1, "x", 0])", "Gadget.tint", "colour components must be numbers"),
+    Field("ColourGivenBool", R"("tint": true)", "Gadget.tint", "expected a colour, found true/false"),
+    Field("EnumGivenBool", R"("mood": true)", "Gadget.mood", "expected a value name or number, found true/false"),
+    Field("EnumUnknownName", R"("mood": "Sleepy")", "Gadget.mood", "unknown value 'Sleepy'"),
+    Field("EnumNumberOutOfRange", R"("mood": 7)", "Gadget.mood", "no value 7"),
+    Field("ListGivenObject", R"("steps": {"a": 1})", "Gadget.steps", "expected a list, found an object"),
+    Field("ListElementWrong", R"("steps": [1, "two"])", "Gadget.steps[1]", "expected a whole number, found a text"),
+    Field("RecordGivenList", R"("prize": [1])", "Gadget.prize", "expected an object, found a list"),
+    Field("RecordUnknownField", R"("prize": {"id": "x", "value": 3})", "Gadget.prize", "unknown field 'value'"),
+    Field("RecordFieldWrong", R"("prize": {"points": "many"})", "Gadget.prize.points", "expected a whole number"),
+    Field("RecordInListWrong", R"("prizes": [{"id": "a"}, {"points": true}])", "Gadget.prizes[1].points",
+          "expected a whole number, found true/false"),
+    Field("ObjectRefGivenNumber", R"("buddy": 3)", "Gadget.buddy", "expected the path of an object, found a number"),
+    Field("ObjectRefUnresolved", R"("buddy": "Root/Ghost")", "Gadget.buddy", "no object at path 'Root/Ghost'"),
+    Field("ObjectRefNotFromTheTop", R"("buddy": "Kid")", "Gadget.buddy", "no object at path 'Kid'"),
+    Field("ComponentRefToObjectWithoutIt", R"("target": "Root")", "Gadget.target", "object 'Root' has no Target"),
+    Field("TemplateRefGivenNumber", R"("spawn": 1)", "Gadget.spawn", "expected the resource path of a template"),
+    Field("TemplateRefMissing", R"("spawn": "Nope")", "Gadget.spawn", "no template 'Nope'"),
+    Field("AssetRefGivenBool", R"("mesh": false)", "Gadget.mesh", "expected the resource path of an asset"),
+    Field("AssetRefMissing", R"("mesh": "meshes/none.json")", "Gadget.mesh", "no asset 'meshes/none.json'"),
+
+    // Resource paths that could leave the content folder or mean different things on different systems.
+    Field("TemplateRefAbsolute", R"("spawn": "/etc/Part")", "Gadget.spawn", "must be relative"),
+    Field("TemplateRefDrive", R"("spawn": "C:/Part")", "Gadget.spawn", "must be relative"),
+    Field("TemplateRefDotDot", R"("spawn": "../templates/Part")", "Gadget.spawn", "must not contain '.' or '..'"),
+    Field("TemplateRefBackslash", R"("spawn": "Obstacles\\Part")", "Gadget.spawn", "must use '/'"),
+    Field("TemplateRefEmptyPart", R"("spawn": "Obstacles//Part")", "Gadget.spawn", "has an empty part"),
+    Field("AssetRefAbsolute", R"("mesh": "/etc/passwd")", "Gadget.mesh", "must be relative"),
+    Field("AssetRefDotDot", R"("mesh": "meshes/../../x.json")", "Gadget.mesh", "must not contain '.' or '..'"),
+    Field("AssetRefBackslash", R"("mesh": "meshes\\ball.json")", "Gadget.mesh", "must use '/'"),
+    Field("AssetRefEmptyPart", R"("mesh": "meshes//ball.json")", "Gadget.mesh", "has an empty part"),
+    Field("AssetRefTrailingSlash", R"("mesh": "meshes/")", "Gadget.mesh", "has an empty part"),
+
+    // Placement.
+    {"UnknownKeyOnObject", "templates/Case.json", R"({"name": "Root", "colour": "red"})",
+     {kCase, "object 'Root'", "unknown key 'colour'"}},
+    {"UnknownLayer", "templates/Case.json", R"({"name": "Root", "layer": "Nowhere"})",
+     {kCase, "object 'Root'", "field 'layer'", "unknown layer 'Nowhere'"}},
+    {"ActiveNotBool", "templates/Case.json", R"({"name": "Root", "children": [{"name": "Kid", "active": "yes"}]})",
+     {kCase, "object 'Root/Kid'", "field 'active'", "expected true or false"}},
+    {"PositionNotAList", "templates/Case.json", R"({"name": "Root", "position": "up"})",
+     {kCase, "object 'Root'", "field 'position'", "expected a list of 3 numbers"}},
+    {"ZeroQuaternion", "templates/Case.json", R"({"name": "Root", "rotation": [0, 0, 0, 0]})",
+     {kCase, "object 'Root'", "field 'rotation'", "must not be zero"}},
+    {"ChildrenNotAList", "templates/Case.json", R"({"name": "Root", "children": {}})",
+     {kCase, "object 'Root'", "'children' must be a list"}},
+
+    // Template instances.
+    {"TemplateThatDoesNotExist", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "Nowhere", "name": "Kid"}]})",
+     {kCase, "object 'Root/Kid'", "field 'template'", "no template 'Nowhere'"}},
+    {"InstancePathAbsolute", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "/abs/Part", "name": "Kid"}]})",
+     {kCase, "object 'Root/Kid'", "field 'template'", "must be relative"}},
+    {"InstancePathDotDot", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "../templates/Part", "name": "Kid"}]})",
+     {kCase, "object 'Root/Kid'", "field 'template'", "must not contain '.' or '..'"}},
+    {"InstancePathBackslash", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "a\\Part", "name": "Kid"}]})",
+     {kCase, "object 'Root/Kid'", "field 'template'", "must use '/'"}},
+    {"InstancePathEmptyPart", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "a//Part", "name": "Kid"}]})",
+     {kCase, "object 'Root/Kid'", "field 'template'", "has an empty part"}},
+    {"UnknownKeyOnInstance", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "Part", "name": "Kid", "components": []}]})",
+     {kCase, "object 'Root/Kid'", "unknown key 'components' on a template instance"}},
+    {"OverrideOfAMissingComponent", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "Part", "name": "Kid", "overrides": {"Gadget": {"count": 1}}}]})",
+     {kCase, "object 'Root/Kid'", "overrides name 'Gadget'"}},
+    {"OverrideOfTheWrongKind", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "Widget", "name": "Kid", "overrides": {"Gadget": {"count": "x"}}}]})",
+     {kCase, "object 'Root/Kid'", "field 'Gadget.count'", "expected a whole number"}},
+    {"OverrideOfAnUnknownField", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "Widget", "name": "Kid", "overrides": {"Gadget": {"colour": 1}}}]})",
+     {kCase, "object 'Root/Kid'", "field 'Gadget.colour'", "unknown field"}},
+    {"TemplateContainsItself", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "Case", "name": "Kid"}]})",
+     {kCase, "nest too deep", "contain itself"}},
+    {"TemplatesContainEachOther", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "Other", "name": "Kid"}]})",
+     {kCase, "object 'Root/Kid'", "nest too deep"},
+     {{"templates/Other.json", R"({"name": "Other", "children": [{"template": "Case"}]})"}}},
+    {"BrokenNestedTemplate", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "Inner", "name": "Kid"}]})",
+     {kCase, "object 'Root/Kid'", "template 'Inner' is broken", "content/templates/Inner.json",
+      "unknown component type 'Gizmo'"},
+     {{"templates/Inner.json", R"({"name": "Inner", "components": [{"type": "Gizmo"}]})"}}},
+
+    // Whole files.
+    {"TemplateNotValidJson", "templates/Case.json", R"({"name": "Root",)", {kCase, "not valid JSON"}},
+    {"TemplateNotAnObject", "templates/Case.json", R"([{"name": "Root"}])", {kCase, "holds one object"}},
+    {"SceneNotValidJson", "scenes/case.json", R"({"objects": [})", {"content/scenes/case.json", "not valid JSON"}},
+    {"SceneUnknownKey", "scenes/case.json", R"({"objects": [], "lights": 1})",
+     {"content/scenes/case.json", "unknown key 'lights'"}},
+    {"SceneWithoutObjects", "scenes/case.json", R"({"name": "case"})",
+     {"content/scenes/case.json", "a scene needs a list of \"objects\""}},
+    {"SceneObjectFieldWrong", "scenes/case.json",
+     R"({"objects": [{"name": "Board"}, {"name": "Pins", "children": [{"name": "Pin", "components": [{"type": "Gadget", "count": true}]}]}]})",
+     {"content/scenes/case.json", "object 'Pins/Pin'", "field 'Gadget.count'", "expected a whole number"}},
+    {"SceneWithABrokenTemplate", "scenes/case.json",
+     R"({"objects": [{"name": "Board", "children": [{"template": "Inner", "name": "Lane"}]}]})",
+     {"content/scenes/case.json", "object 'Board/Lane'", "template 'Inner' is broken", "content/templates/Inner.json",
+      "unknown field"},
+     {{"templates/Inner.json", R"({"name": "Inner", "components": [{"type": "Gadget", "colour": 1}]})"}}},
+};
+
+class BrokenDataTest : public ContentTest, public testing::WithParamInterface<Broken> {};
+
+TEST_P(BrokenDataTest, IsRefusedWithAFullMessageAndLeavesNothingBehind) {
+  const Broken& b = GetParam();
+  for (const auto& [file, text] : b.others) Write(file, text);
+  Write(b.file, b.text);
+  scene().CreateObject("Existing")->AddComponent<Recorder>();
+  journal_.clear();
+  engine::Scene* const running = &scene();
+  const size_t objects = scene().objectCount();
+
+  const std::string stem = std::filesystem::path(b.file).stem().string();
+  try {
+    if (b.file.starts_with("scenes/")) {
+      engine::LoadScene(engine_, resources_, stem);
+    } else {
+      resources_.LoadTemplate(stem)->Instantiate();
+    }
+    FAIL() << "loaded without complaint";
+  } catch (const engine::DataError& e) {
+    for (const auto& fragment : b.fragments) EXPECT_THAT(e.what(), HasSubstr(fragment));
+  }
+  EXPECT_EQ(engine_.scene(), running);
+  EXPECT_EQ(scene().objectCount(), objects);
+  EXPECT_TRUE(journal_.empty()) << "no hook ran: " << testing::PrintToString(journal_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, BrokenDataTest, testing::ValuesIn(kBroken),
+                         [](const testing::TestParamInfo<Broken>& i) { return std::string(i.param.name); });
+
+// Links inside the content folder must not lead out of it.
+TEST_F(ContentTest, LinksOutOfTheContentFolderAreRefused) {
+  const auto outside = folder_.top / "outside";
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside / "Evil.json") << R"({"name": "Evil"})";
+  std::filesystem::create_directory_symlink(outside, folder_.content / "templates" / "escape");
+  std::filesystem::create_directory_symlink(outside, folder_.content / "link");
+
+  try {
+    resources_.LoadTemplate("escape/Evil");
+    FAIL() << "followed a link out of the content folder";
+  } catch (const engine::DataError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("'escape/Evil' leads outside the content folder"));
+  }
+  EXPECT_FALSE(resources_.TemplateExists("escape/Evil"));
+  EXPECT_FALSE(resources_.AssetExists("link/Evil.json"));
+
+  Write("templates/Case.json", R"({"name": "Root", "children": [{"template": "escape/Evil", "name": "Kid"}]})");
+  try {
+    resources_.LoadTemplate("Case");
+    FAIL() << "followed a link out of the content folder";
+  } catch (const engine::DataError& e) {
+    EXPECT_THAT(e.what(), HasSubstr(kCase));
+    EXPECT_THAT(e.what(), HasSubstr("object 'Root/Kid'"));
+    EXPECT_THAT(e.what(), HasSubstr("leads outside the content folder"));
+  }
+}
+
+}  // namespace
+}  // namespace data_test
