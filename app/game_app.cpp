@@ -13,6 +13,8 @@
 #include "engine/input/input.h"
 #include "engine/input/script.h"
 #include "engine/physics/physics.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
 #include "engine/store/player_prefs.h"
 #include "ui/Panels.h"
 
@@ -51,10 +53,17 @@ int RunGame(const GameOptions& options) {
     std::cerr << "pinflick: --headless needs --frames or --script to know when to stop\n";
     return 2;
   }
-  if (!options.headless) {
-    std::cerr << "pinflick: the window is not available in this build yet; run with --headless\n";
+  if (options.headless && !options.screenshot.empty()) {
+    std::cerr << "pinflick: --screenshot renders, so it cannot go with --headless\n";
     return 2;
   }
+  if (!options.screenshot.empty() && !options.frames && options.script.empty()) {
+    std::cerr << "pinflick: --screenshot needs --frames or --script to know which frame to keep\n";
+    return 2;
+  }
+  // Offscreen runs (screenshots) are tests and checks: they run on the virtual clock too.
+  const bool offscreen = !options.screenshot.empty();
+  const bool virtualClock = options.headless || offscreen;
 
   std::optional<engine::ScriptParse> script;
   if (!options.script.empty()) {
@@ -93,7 +102,7 @@ int RunGame(const GameOptions& options) {
   engine::SceneManager scenes(engine, resources);
   engine::Input input;
   engine::PhysicsWorld physics;
-  scenes.SetDeterministic(options.headless);
+  scenes.SetDeterministic(virtualClock);
   engine.AddSystem(&scenes);
   engine.AddSystem(&input);
   engine.AddSystem(&physics);
@@ -114,6 +123,25 @@ int RunGame(const GameOptions& options) {
 
   if (options.level) GameManager::SetCurrentLevel(*options.level);
 
+  engine::Window window;
+  std::unique_ptr<engine::Renderer> renderer;
+  if (!options.headless) {
+    std::string error;
+    engine::WindowOptions wo;
+    wo.offscreen = offscreen;
+    if (!window.Open(wo, &error)) {
+      std::cerr << "pinflick: " << error << "\n";
+      return 1;
+    }
+    renderer = std::make_unique<engine::Renderer>();
+    if (!renderer->Init(window.drawableWidth(), window.drawableHeight(), &error)) {
+      std::cerr << "pinflick: " << error << "\n";
+      return 1;
+    }
+    engine.AddSystem(renderer.get());
+    input.SetScreenSize(window.drawableWidth(), window.drawableHeight());
+  }
+
   try {
     engine::LoadScene(engine, resources, "startup");
   } catch (const std::exception& e) {
@@ -127,8 +155,28 @@ int RunGame(const GameOptions& options) {
   int gameFrames = 0;
   int loadingFrames = 0;
   int status = 0;
+  bool paused = false;
+  double last = engine::Window::Now();
   try {
     for (;;) {
+      if (window.isOpen()) {
+        const engine::WindowEvents ev = window.PumpEvents(input);
+        if (ev.quit) break;
+        if (ev.resized && renderer) renderer->Resize(window.drawableWidth(), window.drawableHeight());
+        if (ev.wentToBackground) {
+          // Nothing the player did may be lost while the game is away, and no game time passes.
+          engine::PlayerPrefs::Save();
+          paused = true;
+        }
+        if (ev.cameToForeground) {
+          paused = false;
+          last = engine::Window::Now();
+        }
+        if (paused && !virtualClock) {
+          engine::Window::SleepSeconds(0.05);
+          continue;
+        }
+      }
       const bool inGame = InGameScene(engine);
       if (inGame) {
         if (options.frames && gameFrames >= *options.frames) break;
@@ -139,13 +187,26 @@ int RunGame(const GameOptions& options) {
           status = 1;
           break;
         }
-      } else if (++loadingFrames > kMaxLoadingFrames || !scenes.lastError().empty()) {
-        std::cerr << "pinflick: the game scene did not load (scene " << (engine.scene() ? engine.scene()->name() : "none") << ", frame " << loadingFrames << ")"
+      } else if ((virtualClock && ++loadingFrames > kMaxLoadingFrames) || !scenes.lastError().empty()) {
+        std::cerr << "pinflick: the game scene did not load"
                   << (scenes.lastError().empty() ? "" : ": " + scenes.lastError()) << "\n";
         status = 1;
         break;
       }
-      engine.RunFrame(kFrame);
+      double dt = kFrame;
+      if (!virtualClock) {
+        // Real time, capped at the target frame rate.
+        const double target = 1.0 / std::max(engine.time().targetFrameRate, 1);
+        double now = engine::Window::Now();
+        if (now - last < target) {
+          engine::Window::SleepSeconds(target - (now - last));
+          now = engine::Window::Now();
+        }
+        dt = now - last;
+        last = now;
+      }
+      engine.RunFrame(dt);
+      if (window.isOpen()) window.Present();
       if (inGame) {
         ++gameFrames;
         if (gameFrames == 1 && options.autostart) {
@@ -159,6 +220,13 @@ int RunGame(const GameOptions& options) {
     status = 1;
   }
 
+  if (renderer && !options.screenshot.empty() && status == 0) {
+    std::string error;
+    if (!renderer->SaveScreenshot(options.screenshot, &error)) {
+      std::cerr << "pinflick: " << error << "\n";
+      status = 1;
+    }
+  }
   if (!options.dumpState.empty()) {
     std::ofstream out(options.dumpState);
     out << DumpState(engine).dump(2) << "\n";
@@ -168,6 +236,7 @@ int RunGame(const GameOptions& options) {
     }
   }
   engine::PlayerPrefs::Save();
+  if (renderer) engine.RemoveSystem(renderer.get());
   return status;
 }
 

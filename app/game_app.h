@@ -18,6 +18,7 @@ struct GameOptions {
   std::optional<int> frames;
   std::filesystem::path script;
   std::filesystem::path dumpState;
+  std::filesystem::path screenshot;  // render offscreen and write the last frame here
   std::string timeServer;  // empty: the build setting
 };
 

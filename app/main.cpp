@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
   app.add_option("--frames", frames, "stop after N frames of the game scene")->check(CLI::NonNegativeNumber);
   app.add_option("--script", script, "play a script of input, then stop");
   app.add_option("--dump-state", dump, "at exit, write the run's state as JSON");
+  std::string screenshot;
+  app.add_option("--screenshot", screenshot, "render offscreen and write the last frame as a PNG");
   app.add_option("--time-server", game.timeServer, "SNTP server (HOST[:PORT], or off) in place of the build setting");
 
   auto* prefs = app.add_subcommand("prefs", "read or write the player's store");
@@ -84,5 +86,6 @@ int main(int argc, char** argv) {
   game.frames = frames;
   game.script = script;
   game.dumpState = dump;
+  game.screenshot = screenshot;
   return pinflick::RunGame(game);
 }

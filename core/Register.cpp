@@ -5,6 +5,7 @@
 #include "core/LoadingPanel.h"
 #include "core/TemplateManager.h"
 #include "engine/render/mesh.h"
+#include "engine/render/render_types.h"
 #include "engine/ui/widgets.h"
 #include "playfield/Register.h"
 #include "ui/Panels.h"
@@ -14,6 +15,7 @@ namespace pinflick {
 void RegisterGameTypes() {
   engine::RegisterWidgetTypes();
   engine::RegisterMeshTypes();
+  engine::RegisterRenderTypes();
   RegisterGameManager();
   RegisterTemplateManager();
   RegisterDataManager();

@@ -1,0 +1,32 @@
+// Procedural meshes: a mesh file names a shape and its measures, and the geometry is made here.
+//   {"shape": "pin", "height": 1, "radius": 0.16, "color": "#ffffff", "stripe": "#e8323c"}
+// Shapes: box, roundedBox, sphere, pin, prism, disc, speedPad, bomb, cube. "pivot": "bottom" puts
+// the origin at the middle of the underside (walls, crates, discs), else at the centre.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct MeshVertex {
+  glm::vec3 position;
+  glm::vec3 normal;
+  glm::vec4 color;
+};
+
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;
+  float emissive = 0.0f;
+  bool castShadows = true;
+};
+
+// Throws DataError naming `shownName` and the field when the description is wrong.
+MeshData BuildMesh(const nlohmann::json& description, const std::string& shownName);
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#include "engine/render/render_types.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/data/registry.h"
+
+namespace engine {
+
+void ParticleBurst::Start() {
+  Random& r = Engine::random();
+  const glm::vec3 origin = transform().position();
+  pieces_.clear();
+  for (int i = 0; i < count; ++i) {
+    glm::vec3 d;
+    do {
+      d = glm::vec3(r.Range(-1.0f, 1.0f), r.Range(-1.0f, 1.0f), r.Range(-1.0f, 1.0f));
+    } while (glm::dot(d, d) > 1.0f || glm::dot(d, d) < 1e-4f);
+    d = glm::normalize(d);
+    d.y = glm::mix(d.y, std::abs(d.y), upward);
+    Piece p;
+    p.position = origin;
+    p.velocity = d * speed * r.Range(0.4f, 1.0f);
+    p.age = 0;
+    p.life = lifetime * r.Range(0.6f, 1.0f);
+    p.color = colors.empty() ? Color{} : colors[static_cast<size_t>(r.Range(0, static_cast<int>(colors.size())))];
+    pieces_.push_back(p);
+  }
+}
+
+void ParticleBurst::Update() {
+  const float dt = Engine::time().deltaTime;
+  for (auto& p : pieces_) {
+    p.age += dt;
+    p.velocity.y -= gravity * dt;
+    p.velocity *= 1.0f - std::min(1.0f, 1.5f * dt);
+    p.position += p.velocity * dt;
+    if (p.position.y < 0.02f && p.velocity.y < 0) {
+      p.position.y = 0.02f;
+      p.velocity.y *= -0.3f;
+    }
+  }
+  std::erase_if(pieces_, [](const Piece& p) { return p.age >= p.life; });
+}
+
+void RegisterRenderTypes() {
+  auto& r = TypeRegistry::Get();
+  r.Register<Camera>("Camera").Field("fieldOfView", &Camera::fieldOfView).Field("nearClip", &Camera::nearClip).Field("farClip", &Camera::farClip);
+  r.Register<DirectionalLight>("DirectionalLight")
+      .Field("color", &DirectionalLight::color)
+      .Field("intensity", &DirectionalLight::intensity)
+      .Field("ambient", &DirectionalLight::ambient)
+      .Field("skyTop", &DirectionalLight::skyTop)
+      .Field("skyBottom", &DirectionalLight::skyBottom)
+      .Field("shadowStrength", &DirectionalLight::shadowStrength);
+  r.Register<ParticleBurst>("ParticleBurst")
+      .Field("count", &ParticleBurst::count)
+      .Field("speed", &ParticleBurst::speed)
+      .Field("upward", &ParticleBurst::upward)
+      .Field("lifetime", &ParticleBurst::lifetime)
+      .Field("size", &ParticleBurst::size)
+      .Field("gravity", &ParticleBurst::gravity)
+      .Field("colors", &ParticleBurst::colors)
+      .Field("emissive", &ParticleBurst::emissive);
+}
+
+}  // namespace engine

@@ -1,0 +1,553 @@
+#include "engine/render/renderer.h"
+
+#include "engine/core/log.h"
+#include "engine/data/data_error.h"
+#include "engine/data/resources.h"
+#include "engine/physics/physics.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_builder.h"
+#include "engine/render/render_types.h"
+
+#include <GLES3/gl3.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <stb/stb_image_write.h>
+
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace engine {
+namespace {
+
+Renderer* g_renderer = nullptr;
+
+constexpr int kShadowSize = 2048;
+constexpr int kSamples = 4;
+
+const char* kLitVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec4 iTint;
+layout(location = 8) in vec4 iExtra;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vLight;
+out vec4 vExtra;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = normalize(mat3(m) * aNormal);
+  vColor = aColor * iTint;
+  vExtra = iExtra;
+  vLight = uLightViewProj * w;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kLitFragment = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vLight;
+in vec4 vExtra;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyBottom;
+uniform vec3 uCamPos;
+uniform float uShadowStrength;
+uniform sampler2DShadow uShadow;
+out vec4 fragColor;
+
+float Shadow(vec3 n, vec3 l) {
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  float bias = 0.0008 + 0.002 * (1.0 - max(dot(n, l), 0.0));
+  vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
+  float s = 0.0;
+  for (int x = -2; x <= 2; ++x)
+    for (int y = -2; y <= 2; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * texel, p.z - bias));
+  return s / 25.0;
+}
+
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 base = vColor.rgb;
+  if (vExtra.y > 0.5) {
+    // Lane boards: long planks with soft seams, a guide line every 1.5 m and darker edges.
+    float plank = floor(vWorld.x / 0.25);
+    float jitter = fract(sin(plank * 12.9898) * 43758.5453);
+    base *= 0.96 + 0.05 * jitter;
+    float seam = abs(fract(vWorld.x / 0.25) - 0.5);
+    base *= mix(1.0, 0.94, smoothstep(0.44, 0.5, seam));
+    float guide = abs(fract(vWorld.x / 1.5 + 0.5) - 0.5);
+    base *= mix(1.0, 0.86, smoothstep(0.485, 0.5, guide));
+    base *= mix(0.8, 1.0, smoothstep(5.2, 4.6, abs(vWorld.x)));
+  }
+  vec3 l = -uLightDir;
+  float ndl = max(dot(n, l), 0.0);
+  float sh = mix(1.0, Shadow(n, l), uShadowStrength);
+  vec3 hemi = mix(uSkyBottom * 0.55, uSkyTop * 0.75, n.y * 0.5 + 0.5) * uAmbient;
+  vec3 v = normalize(uCamPos - vWorld);
+  vec3 h = normalize(l + v);
+  float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.35 * sh;
+  vec3 c = base * (hemi + uLightColor * ndl * sh * 0.85) + uLightColor * spec * ndl + vColor.rgb * vExtra.x;
+  float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
+  c += uSkyTop * rim;
+  float d = length(uCamPos - vWorld);
+  c = mix(c, uSkyBottom, clamp((d - 30.0) / 45.0, 0.0, 0.5));
+  // A gentle filmic curve: bright colours stay bright without burning out.
+  c = (c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14) * 1.08;
+  fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* kDepthVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0); }
+)";
+
+const char* kDepthFragment = R"(#version 300 es
+precision mediump float;
+void main() {}
+)";
+
+const char* kSkyVertex = R"(#version 300 es
+out float vY;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vY = p.y * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.9999, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 300 es
+precision mediump float;
+in float vY;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyBottom;
+out vec4 fragColor;
+void main() { fragColor = vec4(mix(uSkyBottom, uSkyTop, smoothstep(0.0, 1.0, vY)), 1.0); }
+)";
+
+GLuint Compile(GLenum type, const char* source) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    throw std::runtime_error(std::string("shader: ") + log);
+  }
+  return s;
+}
+
+GLuint Program(const char* vs, const char* fs) {
+  GLuint p = glCreateProgram();
+  GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    throw std::runtime_error(std::string("shader link: ") + log);
+  }
+  return p;
+}
+
+glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+struct Instance {
+  glm::mat4 model;
+  glm::vec4 tint;
+  glm::vec4 extra;  // emissive, pattern, -, -
+};
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0, instances = 0;
+  GLsizei indexCount = 0;
+  size_t capacity = 0;
+  float emissive = 0;
+  bool castShadows = true;
+};
+
+struct Material {
+  glm::vec4 color{1.0f};
+  float emissive = 0;
+  float pattern = 0;
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+  int width = 0, height = 0;
+  GLuint lit = 0, depth = 0, sky = 0;
+  GLuint shadowFbo = 0, shadowTex = 0;
+  GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
+  GLuint resolveFbo = 0, resolveColor = 0;  // the last frame, kept for screenshots
+  GLuint skyVao = 0;
+  std::unordered_map<std::string, GpuMesh> meshes;
+  std::unordered_map<std::string, Material> materials;
+  std::unordered_map<std::string, bool> broken;  // meshes and materials already reported
+  int drawCalls = 0;
+
+  ~Impl() {
+    for (auto& [k, m] : meshes) {
+      glDeleteBuffers(1, &m.vbo);
+      glDeleteBuffers(1, &m.ibo);
+      glDeleteBuffers(1, &m.instances);
+      glDeleteVertexArrays(1, &m.vao);
+    }
+    glDeleteProgram(lit);
+    glDeleteProgram(depth);
+    glDeleteProgram(sky);
+    glDeleteFramebuffers(1, &shadowFbo);
+    glDeleteTextures(1, &shadowTex);
+    DeleteTargets();
+    glDeleteVertexArrays(1, &skyVao);
+  }
+
+  void DeleteTargets() {
+    if (msaaFbo) glDeleteFramebuffers(1, &msaaFbo);
+    if (msaaColor) glDeleteRenderbuffers(1, &msaaColor);
+    if (msaaDepth) glDeleteRenderbuffers(1, &msaaDepth);
+    if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
+    if (resolveColor) glDeleteRenderbuffers(1, &resolveColor);
+    msaaFbo = msaaColor = msaaDepth = resolveFbo = resolveColor = 0;
+  }
+
+  void MakeTargets() {
+    DeleteTargets();
+    glGenFramebuffers(1, &msaaFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+    glGenRenderbuffers(1, &msaaColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+    glGenRenderbuffers(1, &msaaDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_DEPTH_COMPONENT24, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the multisampled frame cannot be made");
+    glGenFramebuffers(1, &resolveFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+    glGenRenderbuffers(1, &resolveColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the resolved frame cannot be made");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void MakeShadowMap() {
+    glGenTextures(1, &shadowTex);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the shadow map cannot be made");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  GpuMesh* MeshFor(const std::string& path) {
+    if (auto it = meshes.find(path); it != meshes.end()) return &it->second;
+    if (broken.count(path)) return nullptr;
+    MeshData data;
+    try {
+      Resources& res = Resources::Get();
+      const auto file = res.AssetFile(path);
+      data = BuildMesh(Resources::ReadJson(file, res.ShownName(file)), res.ShownName(file));
+    } catch (const std::exception& e) {
+      log::Error("{}", e.what());
+      broken[path] = true;
+      return nullptr;
+    }
+    return &Upload(path, data);
+  }
+
+  GpuMesh& Upload(const std::string& key, const MeshData& data) {
+    GpuMesh m;
+    m.emissive = data.emissive;
+    m.castShadows = data.castShadows;
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    glGenBuffers(1, &m.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)), data.indices.data(), GL_STATIC_DRAW);
+    m.indexCount = static_cast<GLsizei>(data.indices.size());
+    glGenBuffers(1, &m.instances);
+    glBindBuffer(GL_ARRAY_BUFFER, m.instances);
+    for (int i = 0; i < 6; ++i) {
+      const GLuint loc = static_cast<GLuint>(3 + i);
+      glEnableVertexAttribArray(loc);
+      glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(sizeof(glm::vec4) * static_cast<size_t>(i)));
+      glVertexAttribDivisor(loc, 1);
+    }
+    glBindVertexArray(0);
+    return meshes.emplace(key, m).first->second;
+  }
+
+  const Material& MaterialFor(const std::string& path) {
+    static const Material plain;
+    if (path.empty()) return plain;
+    if (auto it = materials.find(path); it != materials.end()) return it->second;
+    Material m;
+    try {
+      Resources& res = Resources::Get();
+      const auto file = res.AssetFile(path);
+      const auto j = Resources::ReadJson(file, res.ShownName(file));
+      ReadContext ctx;
+      ctx.file = res.ShownName(file);
+      if (auto it = j.find("color"); it != j.end()) {
+        Color c;
+        ctx.field = "color";
+        Codec<Color>::Read(*it, c, ctx);
+        m.color = {c.r, c.g, c.b, c.a};
+      }
+      m.emissive = j.value("emissive", 0.0f);
+      m.pattern = j.value("pattern", std::string()) == "lanes" ? 1.0f : 0.0f;
+    } catch (const std::exception& e) {
+      log::Error("{}", e.what());
+    }
+    return materials.emplace(path, m).first->second;
+  }
+
+  void Draw(GpuMesh& mesh, const std::vector<Instance>& list) {
+    if (list.empty()) return;
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.instances);
+    if (list.size() > mesh.capacity) {
+      mesh.capacity = list.size() * 2;
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.capacity * sizeof(Instance)), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data());
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(list.size()));
+    ++drawCalls;
+  }
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
+  if (g_renderer) throw std::logic_error("only one renderer may exist at a time");
+  g_renderer = this;
+}
+
+Renderer::~Renderer() {
+  impl_.reset();
+  g_renderer = nullptr;
+}
+
+Renderer& Renderer::Get() {
+  if (!g_renderer) throw std::logic_error("no renderer is running");
+  return *g_renderer;
+}
+
+bool Renderer::Exists() { return g_renderer != nullptr; }
+
+bool Renderer::Init(int width, int height, std::string* error) {
+  try {
+    impl_->width = std::max(width, 1);
+    impl_->height = std::max(height, 1);
+    impl_->lit = Program(kLitVertex, kLitFragment);
+    impl_->depth = Program(kDepthVertex, kDepthFragment);
+    impl_->sky = Program(kSkyVertex, kSkyFragment);
+    glGenVertexArrays(1, &impl_->skyVao);
+    impl_->MakeShadowMap();
+    impl_->MakeTargets();
+    MeshData cube;
+    cube = BuildMesh(nlohmann::json{{"shape", "cube"}, {"size", 1.0}}, "particle");
+    impl_->Upload("#particle", cube);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  return true;
+}
+
+void Renderer::Resize(int width, int height) {
+  if (width == impl_->width && height == impl_->height) return;
+  impl_->width = std::max(width, 1);
+  impl_->height = std::max(height, 1);
+  impl_->MakeTargets();
+}
+
+int Renderer::drawCallsLastFrame() const { return impl_->drawCalls; }
+int Renderer::width() const { return impl_->width; }
+int Renderer::height() const { return impl_->height; }
+
+void Renderer::Render() {
+  Impl& r = *impl_;
+  r.drawCalls = 0;
+  Scene* scene = Engine::Get().scene();
+  const Camera* camera = scene ? scene->FindObjectOfType<Camera>() : nullptr;
+  const DirectionalLight* light = scene ? scene->FindObjectOfType<DirectionalLight>() : nullptr;
+  const DirectionalLight fallback;
+  const DirectionalLight& sun = light ? *light : fallback;
+
+  // What to draw, one list of instances per mesh.
+  std::map<std::string, std::vector<Instance>> lists;
+  std::map<std::string, std::vector<Instance>> casters;
+  if (scene) {
+    for (MeshRenderer* mr : scene->FindObjectsOfType<MeshRenderer>()) {
+      if (!mr->enabled()) continue;
+      auto* filter = mr->gameObject().GetComponent<MeshFilter>();
+      if (!filter || filter->mesh.empty()) continue;
+      GpuMesh* mesh = r.MeshFor(filter->mesh.path);
+      if (!mesh) continue;
+      const Transform& t = mr->transform();
+      glm::mat4 model = t.localToWorld();
+      if (auto* body = mr->gameObject().GetComponent<Rigidbody>(); body && !body->isKinematic) {
+        model = glm::translate(glm::mat4(1.0f), body->renderPosition()) * glm::mat4_cast(body->renderRotation()) *
+                glm::scale(glm::mat4(1.0f), t.lossyScale());
+      }
+      const Material& mat = r.MaterialFor(mr->material.path);
+      Instance inst{model, mat.color, {mat.emissive + mesh->emissive, mat.pattern, 0, 0}};
+      lists[filter->mesh.path].push_back(inst);
+      if (mr->castShadows && mesh->castShadows) casters[filter->mesh.path].push_back(inst);
+    }
+    for (ParticleBurst* burst : scene->FindObjectsOfType<ParticleBurst>()) {
+      for (const auto& p : burst->pieces()) {
+        const float k = 1.0f - p.age / std::max(p.life, 1e-3f);
+        const float s = burst->size * (0.3f + 0.7f * k);
+        const glm::mat4 m = glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), p.position), p.age * 7.0f, glm::vec3(0.3f, 1, 0.2f)), glm::vec3(s));
+        lists["#particle"].push_back({m, {p.color.r, p.color.g, p.color.b, 1}, {burst->emissive, 0, 0, 0}});
+      }
+    }
+  }
+
+  glm::mat4 view(1.0f), proj(1.0f);
+  glm::vec3 camPos(0, 10, -10);
+  if (camera) {
+    const Transform& ct = camera->transform();
+    camPos = ct.position();
+    view = glm::lookAt(camPos, camPos + ct.forward(), ct.up());
+    proj = glm::perspective(glm::radians(camera->fieldOfView), static_cast<float>(r.width) / static_cast<float>(r.height),
+                            camera->nearClip, camera->farClip);
+  }
+  const glm::vec3 lightDir = light ? glm::normalize(light->transform().forward()) : glm::normalize(glm::vec3(-0.4f, -1.0f, 0.5f));
+  const glm::vec3 focus(0.0f, 0.0f, 1.0f);
+  const float reach = 20.0f;
+  const glm::vec3 up = std::abs(lightDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  const glm::mat4 lightView = glm::lookAt(focus - lightDir * 30.0f, focus, up);
+  const glm::mat4 lightProj = glm::ortho(-reach, reach, -reach, reach, 1.0f, 70.0f);
+  const glm::mat4 lightViewProj = lightProj * lightView;
+
+  // Shadow pass.
+  glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glUseProgram(r.depth);
+  glUniformMatrix4fv(glGetUniformLocation(r.depth, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  for (auto& [path, list] : casters) r.Draw(r.meshes.at(path), list);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+
+  // Main pass.
+  glBindFramebuffer(GL_FRAMEBUFFER, r.msaaFbo);
+  glViewport(0, 0, r.width, r.height);
+  glClearColor(sun.skyBottom.r, sun.skyBottom.g, sun.skyBottom.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glUseProgram(r.sky);
+  glUniform3fv(glGetUniformLocation(r.sky, "uSkyTop"), 1, glm::value_ptr(Rgb(sun.skyTop)));
+  glUniform3fv(glGetUniformLocation(r.sky, "uSkyBottom"), 1, glm::value_ptr(Rgb(sun.skyBottom)));
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(r.skyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++r.drawCalls;
+  glDepthMask(GL_TRUE);
+
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glUseProgram(r.lit);
+  const glm::mat4 viewProj = proj * view;
+  glUniformMatrix4fv(glGetUniformLocation(r.lit, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(glGetUniformLocation(r.lit, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  glUniform3fv(glGetUniformLocation(r.lit, "uLightDir"), 1, glm::value_ptr(lightDir));
+  glUniform3fv(glGetUniformLocation(r.lit, "uLightColor"), 1, glm::value_ptr(Rgb(sun.color) * sun.intensity));
+  glUniform3fv(glGetUniformLocation(r.lit, "uAmbient"), 1, glm::value_ptr(Rgb(sun.ambient)));
+  glUniform3fv(glGetUniformLocation(r.lit, "uSkyTop"), 1, glm::value_ptr(Rgb(sun.skyTop)));
+  glUniform3fv(glGetUniformLocation(r.lit, "uSkyBottom"), 1, glm::value_ptr(Rgb(sun.skyBottom)));
+  glUniform3fv(glGetUniformLocation(r.lit, "uCamPos"), 1, glm::value_ptr(camPos));
+  glUniform1f(glGetUniformLocation(r.lit, "uShadowStrength"), sun.shadowStrength);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, r.shadowTex);
+  glUniform1i(glGetUniformLocation(r.lit, "uShadow"), 0);
+  for (auto& [path, list] : lists) r.Draw(r.meshes.at(path), list);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(0);
+
+  // Resolve the multisampled frame, then show it in the window.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaaFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolveFbo);
+  glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.resolveFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool Renderer::SaveScreenshot(const std::filesystem::path& file, std::string* error) {
+  const int w = impl_->width, h = impl_->height;
+  std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->resolveFbo);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // GL's rows run bottom to top; PNG's top to bottom.
+  std::vector<unsigned char> flipped(pixels.size());
+  const size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) std::copy_n(&pixels[static_cast<size_t>(h - 1 - y) * row], row, &flipped[static_cast<size_t>(y) * row]);
+  for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  if (!stbi_write_png(file.string().c_str(), w, h, 4, flipped.data(), static_cast<int>(row))) {
+    if (error) *error = "cannot write " + file.string();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine
