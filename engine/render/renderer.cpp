@@ -463,7 +463,9 @@ void Renderer::Render() {
   if (camera) {
     const Transform& ct = camera->transform();
     camPos = ct.position();
-    view = glm::lookAt(camPos, camPos + ct.forward(), ct.up());
+    // The game's world is left-handed (+x to the right of a camera looking along +z); GL's view
+    // space is right-handed, so the view mirrors x, and triangles turn the other way round.
+    view = glm::scale(glm::mat4(1.0f), glm::vec3(-1, 1, 1)) * glm::lookAt(camPos, camPos + ct.forward(), ct.up());
     proj = glm::perspective(glm::radians(camera->fieldOfView), static_cast<float>(r.width) / static_cast<float>(r.height),
                             camera->nearClip, camera->farClip);
   }
@@ -504,6 +506,7 @@ void Renderer::Render() {
 
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
   glUseProgram(r.lit);
   const glm::mat4 viewProj = proj * view;
   glUniformMatrix4fv(glGetUniformLocation(r.lit, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -520,6 +523,7 @@ void Renderer::Render() {
   glUniform1i(glGetUniformLocation(r.lit, "uShadow"), 0);
   for (auto& [path, list] : lists) r.Draw(r.meshes.at(path), list);
   glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
   glBindVertexArray(0);
 
   // Resolve the multisampled frame, then show it in the window.
