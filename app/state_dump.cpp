@@ -20,6 +20,7 @@ nlohmann::json DumpState(engine::Engine& engine) {
   j["initPins"] = level ? level->initHitBowlingNums : 0;
   j["canShoot"] = gm ? gm->mCanShootBall : false;
   j["charId"] = GameManager::CurrentCharId();
+  j["style"] = gm ? std::string(engine::EnumNames<GameStyle>::names[static_cast<size_t>(gm->gameStyle)]) : "";
   nlohmann::json panels = nlohmann::json::array();
   if (engine.scene()) {
     for (BasePanel* p : engine.scene()->FindObjectsOfType<BasePanel>(false)) panels.push_back(p->typeName());

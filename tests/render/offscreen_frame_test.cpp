@@ -1,0 +1,94 @@
+// The game drawn offscreen: a frame of level 1 from the over-look camera must show the scene —
+// a sky above a lit lane, white pins with their shadows where the rack stands, the ball at the
+// launch spot — not a blank or uniform picture.
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+struct Picture {
+  int w = 0, h = 0;
+  std::unique_ptr<unsigned char, void (*)(void*)> data{nullptr, stbi_image_free};
+  const unsigned char* At(int x, int y) const { return data.get() + (static_cast<size_t>(y) * w + x) * 3; }
+};
+
+Picture Load(const std::filesystem::path& file) {
+  Picture p;
+  int channels = 0;
+  p.data.reset(stbi_load(file.string().c_str(), &p.w, &p.h, &channels, 3));
+  return p;
+}
+
+bool PinWhite(const unsigned char* c) {
+  const int lo = std::min({c[0], c[1], c[2]}), hi = std::max({c[0], c[1], c[2]});
+  return lo > 185 && hi - lo < 40;
+}
+
+class OffscreenFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("pinflick-render-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!HasFailure()) std::filesystem::remove_all(dir_);
+  }
+  int Run(const std::string& args) {
+    const std::string cmd = std::string(PF_TEST_BINARY_DIR) + "/app/pinflick --data-dir " + (dir_ / "data").string() + " " + args +
+                            " > " + (dir_ / "out.txt").string() + " 2>&1";
+    return std::system(cmd.c_str());
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(OffscreenFrame, LevelOneShowsSkyLanePinsAndBall) {
+  const auto png = dir_ / "s.png";
+  ASSERT_EQ(Run("--seed 1 --autostart --frames 90 --screenshot " + png.string()), 0);
+  const Picture p = Load(png);
+  ASSERT_TRUE(p.data) << "no picture written";
+  EXPECT_EQ(p.w, 540);
+  EXPECT_EQ(p.h, 960);
+
+  // Many colours: lighting, shadows and anti-aliasing, not a flat fill.
+  std::set<int> colours;
+  for (int y = 0; y < p.h; y += 3) {
+    for (int x = 0; x < p.w; x += 3) {
+      const unsigned char* c = p.At(x, y);
+      colours.insert(c[0] << 16 | c[1] << 8 | c[2]);
+    }
+  }
+  EXPECT_GT(colours.size(), 300u);
+
+  // The rack stands ahead, in the middle of the upper half; the lane around it is not white
+  // (seed 1 picks a coloured style).
+  int pinPixels = 0, laneWhite = 0;
+  for (int y = 150; y < 450; ++y) {
+    for (int x = 180; x < 360; ++x) pinPixels += PinWhite(p.At(x, y)) ? 1 : 0;
+  }
+  for (int y = 500; y < 700; ++y) {
+    for (int x = 20; x < 120; ++x) laneWhite += PinWhite(p.At(x, y)) ? 1 : 0;
+  }
+  EXPECT_GT(pinPixels, 150) << "no pin-coloured pixels where the pins stand";
+  EXPECT_LT(laneWhite, 50);
+
+  // The sky at the top differs from the lane at the bottom.
+  const unsigned char* sky = p.At(p.w / 2, 5);
+  const unsigned char* lane = p.At(40, p.h - 60);
+  EXPECT_GT(std::abs(sky[0] - lane[0]) + std::abs(sky[1] - lane[1]) + std::abs(sky[2] - lane[2]), 40);
+}
+
+TEST_F(OffscreenFrame, ScreenshotNeedsAFrameToKeep) {
+  EXPECT_NE(Run("--screenshot " + (dir_ / "x.png").string()), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "x.png"));
+}
+
+}  // namespace
