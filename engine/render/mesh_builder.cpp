@@ -212,8 +212,9 @@ MeshData BuildMesh(const json& d, const std::string& file) {
     for (int i = 0; i < 3; ++i) {  // three chevrons pointing along +z
       const float z = -s.z / 2 + s.z * (0.25f + 0.25f * static_cast<float>(i));
       const float y = s.y + 0.01f, w = s.x * 0.32f, t = 0.18f;
-      Quad(m, {-w, y, z - 0.3f}, {-w + t, y, z - 0.3f - 0.0f + 0.0f}, {0.0f + t * 0.5f, y, z + 0.05f}, {0.0f - t * 0.5f, y, z + 0.05f}, arrow);
-      Quad(m, {w - t, y, z - 0.3f}, {w, y, z - 0.3f}, {0.0f + t * 0.5f, y, z + 0.05f}, {0.0f - t * 0.5f, y, z + 0.05f}, arrow);
+      // Wound so that they face up.
+      Quad(m, {-t * 0.5f, y, z + 0.05f}, {t * 0.5f, y, z + 0.05f}, {-w + t, y, z - 0.3f}, {-w, y, z - 0.3f}, arrow);
+      Quad(m, {-t * 0.5f, y, z + 0.05f}, {t * 0.5f, y, z + 0.05f}, {w, y, z - 0.3f}, {w - t, y, z - 0.3f}, arrow);
     }
   } else if (shape == "bomb") {
     const float radius = in.Float("radius", 0.4f);
