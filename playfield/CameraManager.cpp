@@ -49,7 +49,40 @@ void CameraManager::OnUpdateCameraInGame() { Ease(cameraInGameSpeed); }
 
 void CameraManager::UpdateCameraInMenu() { Ease(cameraInMenuSpeed); }
 
+void FollowCamera::Start() {
+  initpos = transform().position();
+  engine::GameObject* gm = scene().Find("GameManager");
+  gamemgrscript = gm ? gm->GetComponent<GameManager>() : nullptr;
+}
+
+void FollowCamera::onSetActiveBall(engine::GameObject* ball) {
+  m_ballTransform = ball;
+  isfollowing = true;
+  timePadding = 0;
+}
+
+void FollowCamera::lerpTowardsBallTransform() {
+  if (!m_ballTransform) return;
+  const float z = std::max(std::min(m_ballTransform->transform().position().z, maxZ), initpos.z);
+  const float k = std::clamp(engine::Engine::time().deltaTime * lerpTime, 0.0f, 1.0f);
+  transform().SetPosition(glm::mix(transform().position(), glm::vec3(0, 0, z), k));
+}
+
+void FollowCamera::resetCamPos() {
+  isfollowing = false;
+  StartRoutine(Delaysome());
+}
+
+void FollowCamera::Waitsometimes() { StartRoutine(Delaysome()); }
+
+engine::Routine FollowCamera::Delaysome() { co_await engine::WaitForSeconds(0.7); }
+
 void RegisterCameraManager() {
+  engine::TypeRegistry::Get()
+      .Register<FollowCamera>("FollowCamera")
+      .Field("maxZ", &FollowCamera::maxZ)
+      .Field("lerpTime", &FollowCamera::lerpTime)
+      .Field("Gamemanager", &FollowCamera::Gamemanager);
   engine::TypeRegistry::Get()
       .Register<CameraManager>("CameraManager")
       .Field("gameCamera", &CameraManager::gameCamera)

@@ -36,6 +36,27 @@ class CameraManager : public engine::Component {
   void Ease(float speed);
 };
 
+// FollowCamera: can ease a camera along the lane after a launched ball, between where it starts
+// and a far limit. During play it only records where it starts; nothing sets it a ball yet.
+class FollowCamera : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> m_ballTransform;
+  float maxZ = 15.0f;     // far limit of the camera's z (world units)
+  float lerpTime = 5.0f;  // easing rate, per second
+  glm::vec3 initpos{0.0f};
+  engine::Ref<engine::GameObject> Gamemanager;
+  engine::Ref<class GameManager> gamemgrscript;
+  bool isfollowing = false;
+  float timePadding = 0;
+
+  void Start() override;
+  void onSetActiveBall(engine::GameObject* ball);
+  void lerpTowardsBallTransform();
+  void resetCamPos();
+  void Waitsometimes();
+  engine::Routine Delaysome();
+};
+
 void RegisterCameraManager();
 
 }  // namespace pinflick

@@ -35,18 +35,28 @@ void FlickControl::Awake() { mInstance = this; }
 
 void FlickControl::Update() {
   GameManager* gm = GameManager::Instance.get();
-  if (gm && gm->mGameState == E_GameState::RunGame) HandleNonMobileInput();
+  if (gm && gm->mGameState == E_GameState::RunGame) {
+    HandleNonMobileInput();
+  } else {
+    m_pressed = false;
+  }
 }
 
 void FlickControl::HandleNonMobileInput() {
   GameManager* gm = GameManager::Instance.get();
-  if (!gm || !gm->mCanShootBall || !gm->currentLevelConfig) return;
+  if (!gm || !gm->mCanShootBall || !gm->currentLevelConfig) {
+    m_pressed = false;
+    return;
+  }
   const engine::Input& input = engine::Input::Get();
   RayPointLine* aim = gm->currentLevelConfig->rayPointLine.get();
   if (input.GetPointerDown()) {
     m_touchStart = input.pointerPosition();
     m_couldbeswipe = true;
+    m_pressed = true;
   }
+  // A press that began while the gate was closed is not a pull: its start was never seen.
+  if (!m_pressed) return;
   if (input.GetPointer() || input.GetPointerDown()) {
     const glm::vec3 p = input.pointerPosition();
     if (p.y - m_touchStart.y > comfortZone) {
@@ -62,6 +72,7 @@ void FlickControl::HandleNonMobileInput() {
       HandleSwipe();
     }
     if (aim) aim->SetRayPointVisible(false);
+    m_pressed = false;
   }
 }
 

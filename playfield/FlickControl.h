@@ -20,6 +20,7 @@ class FlickControl : public engine::Component {
   glm::vec3 m_touchStart{0.0f};
   glm::vec3 m_touchEnd{0.0f};
   bool m_couldbeswipe = false;
+  bool m_pressed = false;  // the pointer went down while a launch could be made and is not up yet
   float vHangX = 0;
   float vHangZ = 0;
   glm::vec3 forcevex{0.0f};

@@ -1,9 +1,11 @@
 #include "playfield/SoundManager.h"
 
+#include "engine/audio/audio_system.h"
 #include "engine/audio/listener.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/data/registry.h"
+#include "engine/render/render_types.h"
 
 namespace pinflick {
 
@@ -13,6 +15,7 @@ void SoundManager::PlayOneShotSound(const engine::AssetRef& clip, float volumeSc
   if (clip.empty()) return;
   ++played_;
   engine::log::Debug("sound {} at {:.2f} (listener {:.1f})", clip.path, volumeScale, engine::AudioListener::volume);
+  if (engine::AudioSystem::Exists()) engine::AudioSystem::Get().PlayOneShot(clip, volumeScale);
 }
 
 void SoundManager::PlayRandom(const std::vector<engine::AssetRef>& clips, float volumeScale) {
@@ -20,7 +23,18 @@ void SoundManager::PlayRandom(const std::vector<engine::AssetRef>& clips, float 
   PlayOneShotSound(clips[engine::Engine::random().Range(0, static_cast<int>(clips.size()))], volumeScale);
 }
 
+void PlayerChar::StartBow() {
+  if (!animator) return;
+  if (auto* a = animator->GetComponent<engine::Animator>()) a->SetTrigger("Bow");
+}
+
 void RegisterSoundManager() {
+  engine::TypeRegistry::Get()
+      .Register<PlayerChar>("PlayerChar")
+      .Field("id", &PlayerChar::id)
+      .Field("price", &PlayerChar::price)
+      .Field("animator", &PlayerChar::animator);
+  engine::TypeRegistry::Get().Register<Character>("Character").Field("ID", &Character::ID);
   engine::TypeRegistry::Get()
       .Register<SoundManager>("SoundManager")
       .Field("bowingHits", &SoundManager::bowingHits)

@@ -41,6 +41,22 @@ class SoundManager : public engine::Component {
   int played_ = 0;
 };
 
+// A ball character model, with its bow.
+class PlayerChar : public engine::Component {
+ public:
+  std::string id;
+  int price = 500;
+  bool isLock = false;
+  engine::Ref<engine::GameObject> animator;  // the object whose Animator plays the model's animations
+
+  void StartBow();
+};
+
+class Character : public engine::Component {
+ public:
+  std::string ID = "01";
+};
+
 void RegisterSoundManager();
 
 }  // namespace pinflick

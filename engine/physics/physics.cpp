@@ -84,6 +84,12 @@ struct PhysicsWorld::Impl {
   std::unordered_map<GameObject*, std::unique_ptr<Body>> bodies;
   std::vector<Ref<GameObject>> dirty;
   std::set<std::pair<Body*, Body*>> touching;
+  // Motion of dynamic bodies taken down to be rebuilt (a collider came or went), for the new body.
+  struct Motion {
+    Ref<Rigidbody> rb;
+    btVector3 linear, angular;
+  };
+  std::vector<Motion> carried;
 
   struct Event {
     Ref<GameObject> a, b;
@@ -103,6 +109,7 @@ struct PhysicsWorld::Impl {
     bodies.clear();
     dirty.clear();
     touching.clear();
+    carried.clear();
   }
 
   Body* Find(const GameObject* o) const {
@@ -115,6 +122,15 @@ struct PhysicsWorld::Impl {
     if (it == bodies.end()) return;
     Body* b = it->second.get();
     if (b->body) world.removeRigidBody(b->body.get());
+    if (b->dynamic && b->rb && b->body) {
+      std::erase_if(carried, [&](const Motion& m) { return m.rb == b->rb; });
+      carried.push_back({b->rb, b->body->getLinearVelocity(), b->body->getAngularVelocity()});
+    }
+    // What lay on it or against it may have gone to sleep there; it must notice that it is gone.
+    for (const auto& [p, q] : touching) {
+      Body* other = p == b ? q : q == b ? p : nullptr;
+      if (other && other->body) other->body->activate(true);
+    }
     std::erase_if(touching, [b](const auto& p) { return p.first == b || p.second == b; });
     bodies.erase(it);
   }
@@ -170,7 +186,15 @@ struct PhysicsWorld::Impl {
     Rigidbody* rb = owner.GetComponent<Rigidbody>();
     if (rb && !rb->enabled()) rb = nullptr;
     if (!owner.activeInHierarchy()) return;
-    CollectColliders(owner, true, found);
+    if (&OwnerOf(owner) != &owner) return;  // its colliders are part of the body of a Rigidbody above it
+    if (rb) {
+      CollectColliders(owner, true, found);
+    } else {
+      // A fixed body is its own object's colliders; those of its children are bodies of their own.
+      for (Collider* c : owner.GetComponents<Collider>()) {
+        if (c->enabled()) found.push_back(c);
+      }
+    }
     if (found.empty()) return;
 
     auto b = std::make_unique<Body>();
@@ -220,6 +244,13 @@ struct PhysicsWorld::Impl {
         b->body->setCcdMotionThreshold(radius * 0.25f);
         b->body->setCcdSweptSphereRadius(radius * 0.8f);
       }
+      for (auto it = carried.begin(); it != carried.end(); ++it) {
+        if (it->rb.get() != rb) continue;
+        b->body->setLinearVelocity(it->linear);
+        b->body->setAngularVelocity(it->angular);
+        carried.erase(it);
+        break;
+      }
       if (rb->pendingVelocity_) {
         b->body->setLinearVelocity(Bt(*rb->pendingVelocity_));
         rb->pendingVelocity_.reset();
@@ -241,6 +272,7 @@ struct PhysicsWorld::Impl {
       if (!o || !o->scene() || !done.insert(o).second) continue;
       Build(*o, dt);
     }
+    carried.clear();  // what was not rebuilt as a dynamic body stops
   }
 
   // Game code moved or scaled the object since the last step: carry that over to the body.
@@ -385,13 +417,14 @@ void Dispatch(const PhysicsWorld::Impl::Event& e) {
   if (!Usable(e.a) || !Usable(e.b)) return;
   if (e.trigger) {
     if (e.cb) ForEachComponent(*e.a, [&](Component& c) { if (e.cb) c.OnTriggerEnter(*e.cb); });
-    if (Usable(e.b) && e.ca) ForEachComponent(*e.b, [&](Component& c) { if (e.ca) c.OnTriggerEnter(*e.ca); });
+    if (Usable(e.a) && Usable(e.b) && e.ca) ForEachComponent(*e.b, [&](Component& c) { if (e.ca) c.OnTriggerEnter(*e.ca); });
     return;
   }
-  Collision toA{e.b.get(), e.cb.get(), e.rb.get(), e.relativeVelocity, e.point, e.normal};
+  // Each side is told the object the other side's collider sits on (a part of a compound body).
+  Collision toA{e.cb ? &e.cb->gameObject() : e.b.get(), e.cb.get(), e.rb.get(), e.relativeVelocity, e.point, e.normal};
   ForEachComponent(*e.a, [&](Component& c) { c.OnCollisionEnter(toA); });
   if (!Usable(e.a) || !Usable(e.b)) return;
-  Collision toB{e.a.get(), e.ca.get(), e.ra.get(), -e.relativeVelocity, e.point, -e.normal};
+  Collision toB{e.ca ? &e.ca->gameObject() : e.a.get(), e.ca.get(), e.ra.get(), -e.relativeVelocity, e.point, -e.normal};
   ForEachComponent(*e.b, [&](Component& c) { c.OnCollisionEnter(toB); });
 }
 
@@ -419,6 +452,10 @@ bool PhysicsWorld::Exists() { return g_world != nullptr; }
 void PhysicsWorld::SetGravity(const glm::vec3& g) {
   gravity_ = g;
   impl_->world.setGravity(Bt(g));
+  // Bullet tells only the bodies that are awake; a sleeping one would wake up under the old gravity.
+  for (auto& [o, b] : impl_->bodies) {
+    if (b->dynamic && !(b->body->getFlags() & BT_DISABLE_WORLD_GRAVITY)) b->body->setGravity(Bt(g));
+  }
 }
 
 void PhysicsWorld::Invalidate(GameObject& object) {
@@ -427,6 +464,20 @@ void PhysicsWorld::Invalidate(GameObject& object) {
   if (&owner != &object) impl_->Remove(&object);
   impl_->dirty.emplace_back(&owner);
   if (&owner != &object) impl_->dirty.emplace_back(&object);
+  // A Rigidbody that comes or goes takes the colliders below it into its body or gives them back
+  // as fixed bodies of their own: those objects are rebuilt too, down to the next Rigidbody.
+  if (object.GetComponent<Rigidbody>()) {
+    std::vector<GameObject*> below;
+    for (size_t i = 0; i < object.transform().childCount(); ++i) below.push_back(&object.transform().GetChild(i).gameObject());
+    while (!below.empty()) {
+      GameObject* o = below.back();
+      below.pop_back();
+      if (o->GetComponent<Rigidbody>()) continue;
+      impl_->Remove(o);
+      impl_->dirty.emplace_back(o);
+      for (size_t i = 0; i < o->transform().childCount(); ++i) below.push_back(&o->transform().GetChild(i).gameObject());
+    }
+  }
 }
 
 void PhysicsWorld::SceneChanged(Scene*) { impl_->Clear(); }
@@ -457,6 +508,11 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
   struct LayerRay : btCollisionWorld::ClosestRayResultCallback {
     using ClosestRayResultCallback::ClosestRayResultCallback;
     uint32_t mask = 0;
+    int part = -1;  // which child of a compound the closest hit is on
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+      part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+      return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       const auto* b = static_cast<const Body*>(obj->getUserPointer());
@@ -473,7 +529,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
   hit.point = Glm(ray.m_hitPointWorld);
   hit.normal = Glm(ray.m_hitNormalWorld);
   hit.distance = glm::distance(origin, hit.point);
-  hit.collider = b->colliders.empty() ? nullptr : b->colliders.front().get();
+  hit.collider = impl_->ColliderAt(*b, ray.part);
   hit.gameObject = hit.collider ? &hit.collider->gameObject() : b->owner.get();
   return hit;
 }
@@ -486,20 +542,27 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, floa
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(center)));
   struct Collect : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* probe = nullptr;
-    std::vector<Body*> found;
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                             const btCollisionObjectWrapper* w1, int, int) override {
+    std::vector<std::pair<Body*, int>> found;  // and which child of a compound it touched (-1: all of it)
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
       if (cp.getDistance() > 0.0f) return 0;
-      const btCollisionObject* other = w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
+      const bool probeFirst = w0->getCollisionObject() == probe;
+      const btCollisionObject* other = probeFirst ? w1->getCollisionObject() : w0->getCollisionObject();
       auto* b = static_cast<Body*>(other->getUserPointer());
-      if (b && std::find(found.begin(), found.end(), b) == found.end()) found.push_back(b);
+      if (!b) return 0;
+      const std::pair<Body*, int> hit(b, b->compound ? (probeFirst ? index1 : index0) : -1);
+      if (std::find(found.begin(), found.end(), hit) == found.end()) found.push_back(hit);
       return 0;
     }
   } collect;
   collect.probe = &probe;
   impl_->world.contactTest(&probe, collect);
   std::vector<Collider*> out;
-  for (Body* b : collect.found) {
+  for (const auto& [b, part] : collect.found) {
+    if (part >= 0 && part < static_cast<int>(b->colliders.size())) {
+      if (Collider* c = b->colliders[part].get()) out.push_back(c);
+      continue;
+    }
     for (auto& c : b->colliders) {
       if (c) out.push_back(c.get());
     }
@@ -541,6 +604,7 @@ std::unique_ptr<btCollisionShape> CylinderCollider::MakeShape(const glm::vec3& s
 std::unique_ptr<btCollisionShape> ConvexCollider::MakeShape(const glm::vec3& scale) const {
   auto hull = std::make_unique<btConvexHullShape>();
   for (const auto& p : points) hull->addPoint(Bt(p * scale), false);
+  hull->setMargin(0.0f);  // Bullet adds a hull's margin around its points: it would stand off by 4 cm
   hull->recalcLocalAabb();
   return hull;
 }

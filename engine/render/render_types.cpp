@@ -52,6 +52,7 @@ void RegisterRenderTypes() {
       .Field("skyTop", &DirectionalLight::skyTop)
       .Field("skyBottom", &DirectionalLight::skyBottom)
       .Field("shadowStrength", &DirectionalLight::shadowStrength);
+  r.Register<Animator>("Animator");
   r.Register<ParticleBurst>("ParticleBurst")
       .Field("count", &ParticleBurst::count)
       .Field("speed", &ParticleBurst::speed)

@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -58,6 +59,22 @@ class ParticleBurst : public Component {
 
  private:
   std::vector<Piece> pieces_;
+};
+
+// Plays a model's animations; game code fires named triggers ("Bow"). Models here are procedural
+// and hold still, so a trigger is remembered for whoever shows it (and for checks).
+class Animator : public Component {
+ public:
+  void SetTrigger(const std::string& name) {
+    lastTrigger_ = name;
+    ++triggers_;
+  }
+  const std::string& lastTrigger() const { return lastTrigger_; }
+  int triggerCount() const { return triggers_; }
+
+ private:
+  std::string lastTrigger_;
+  int triggers_ = 0;
 };
 
 void RegisterRenderTypes();
