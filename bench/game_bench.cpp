@@ -1,6 +1,6 @@
 // Benchmarks of the game scene: a frame of play, instantiating templates, loading the scene and
-// resetting a level. Each benchmark builds its own headless game (see GameFixture) outside the
-// timed loop.
+// resetting a level, all with physics running. Each benchmark builds its own headless game (see
+// GameFixture) outside the timed loop.
 #include "bench/game_fixture.h"
 
 #include "core/GameManager.h"
@@ -9,25 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
 
 namespace pinflick::bench {
 namespace {
-
-// Builds a fixture with level 1 in play; on failure marks the benchmark as failed and returns
-// nothing, so that the timed loop never runs.
-std::unique_ptr<GameFixture> GameInPlay(benchmark::State& state) {
-  try {
-    auto fixture = std::make_unique<GameFixture>();
-    fixture->StartLevelOne();
-    return fixture;
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-    return nullptr;
-  }
-}
 
 size_t TreeSize(const engine::GameObject& root) {
   size_t n = 0;
@@ -69,7 +57,9 @@ void BM_InstantiateTemplate(benchmark::State& state, const std::string& path) {
     engine::DestroyImmediate(o);
     // The Start pass of the next frame is what empties the start queue, where a component removed
     // before its first frame leaves an empty slot; run it here so the queue does not grow with
-    // the iteration count.
+    // the iteration count. (The physics world's list of objects to rebuild, which every collider
+    // made or removed adds to, empties only at a physics step; this loop never steps, so that list
+    // grows with the iterations: about 15 MB over 85000 pins, given back at the next step.)
     scene.RunStarts();
   }
   state.SetItemsProcessed(state.iterations());
@@ -106,6 +96,32 @@ void BM_LevelReset(benchmark::State& state) {
   if (!gm->currentLevelConfig) state.SkipWithError("no level is loaded after the reset");
 }
 BENCHMARK(BM_LevelReset)->Unit(benchmark::kMicrosecond);
+
+// The same reset on a level (level 1, and level 8, the one with the most bodies), run until the new
+// level's bodies are in the physics world: they are built at the first physics step after the
+// reset, which at 60 frames per second falls in the frame after it five times out of six and one
+// frame later otherwise. Counts the frames that took.
+void BM_LevelResetWithBodies(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  auto game = GameInPlay(state, level);
+  if (!game) return;
+  engine::Engine& engine = game->engine();
+  GameManager* gm = GameManager::Instance.get();
+  int64_t frames = 0;
+  for (auto _ : state) {
+    gm->GameReset();
+    const double stepsBefore = engine.time().fixedTime;
+    do {
+      engine.RunFrame(kFrame);
+      ++frames;
+    } while (engine.time().fixedTime == stepsBefore);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+  state.counters["bodies"] = static_cast<double>(game->physics().bodyCount());
+  if (!gm->currentLevelConfig) state.SkipWithError("no level is loaded after the reset");
+}
+BENCHMARK(BM_LevelResetWithBodies)->Arg(1)->Arg(8)->ArgName("level")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pinflick::bench

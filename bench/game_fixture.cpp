@@ -7,6 +7,7 @@
 #include "ui/Panels.h"
 
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,7 @@ GameFixture::GameFixture()
   scenes_.SetDeterministic(true);
   engine_.AddSystem(&scenes_);
   engine_.AddSystem(&input_);
+  engine_.AddSystem(&physics_);
   static std::once_flag registered;
   std::call_once(registered, [] { RegisterGameTypes(); });
   engine_.random().Seed(1);
@@ -54,6 +56,7 @@ GameFixture::GameFixture()
 GameFixture::~GameFixture() {
   // The scene goes while the systems, the content folder and the store are all still there.
   engine_.SetScene(nullptr);
+  engine_.RemoveSystem(&physics_);
   engine_.RemoveSystem(&input_);
   engine_.RemoveSystem(&scenes_);
 }
@@ -67,16 +70,44 @@ void GameFixture::RunFrames(int count) {
   for (int i = 0; i < count; ++i) engine_.RunFrame(kFrame);
 }
 
-void GameFixture::StartLevelOne() {
-  GameManager::SetCurrentLevel(1);
+void GameFixture::StartLevel(int level) {
+  GameManager::SetCurrentLevel(level);
   engine::LoadScene(engine_, resources_, "game");
   RunFrames(kSettleFrames);
   GameManager* gm = GameManager::Instance.get();
   if (!gm || !gm->menuPanel) throw std::runtime_error("the game scene has no game manager with a menu");
-  if (!gm->currentLevelConfig) throw std::runtime_error("the game scene did not load level 1");
+  if (!gm->currentLevelConfig) throw std::runtime_error("the game scene did not load level " + std::to_string(level));
+  PressStartAndWait();
+}
+
+void GameFixture::RestartLevel() {
+  GameManager* gm = GameManager::Instance.get();
+  if (!gm || !gm->menuPanel) throw std::runtime_error("no game is running to restart");
+  gm->GameReset();
+  // The frame after the reset removes the old level and starts the new one.
+  RunFrames(1);
+  if (!gm->currentLevelConfig) throw std::runtime_error("no level is loaded after the reset");
+  PressStartAndWait();
+}
+
+void GameFixture::PressStartAndWait() {
+  GameManager* gm = GameManager::Instance.get();
   gm->menuPanel->ButtonStartGame();
   RunFrames(kStartFrames);
-  if (gm->mGameState != E_GameState::RunGame) throw std::runtime_error("level 1 is not in play after the start");
+  if (gm->mGameState != E_GameState::RunGame) {
+    throw std::runtime_error("level " + std::to_string(GameManager::currentLevel) + " is not in play after the start");
+  }
+}
+
+std::unique_ptr<GameFixture> GameInPlay(benchmark::State& state, int level) {
+  try {
+    auto fixture = std::make_unique<GameFixture>();
+    fixture->StartLevel(level);
+    return fixture;
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return nullptr;
+  }
 }
 
 }  // namespace pinflick::bench

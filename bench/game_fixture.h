@@ -2,15 +2,19 @@
 // start-up scene, the loading bar and the independent clock (nothing here reaches the network).
 //
 // It owns, in order: a temporary data folder, the player's store (installed in PlayerPrefs for the
-// fixture's whole life), the engine, the content folder, the scene manager and the input system.
-// Everything is torn down in the reverse order; the data folder goes last.
+// fixture's whole life), the engine, the content folder, the scene manager, the input system and
+// the physics world, with the systems added to the engine in the app's order (scenes, input,
+// physics). Everything is torn down in the reverse order; the data folder goes last.
 #pragma once
 
 #include "engine/core/engine.h"
 #include "engine/data/resources.h"
 #include "engine/data/scene_loader.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/store/prefs_store.h"
+
+#include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
@@ -55,14 +59,20 @@ class GameFixture {
 
   engine::Engine& engine() { return engine_; }
   engine::Resources& resources() { return resources_; }
+  engine::Input& input() { return input_; }
+  engine::PhysicsWorld& physics() { return physics_; }
   engine::Scene& scene();
 
   void RunFrames(int count);
 
-  // Loads the game scene directly (no start-up scene, no loading bar) with level 1 as the current
+  // Loads the game scene directly (no start-up scene, no loading bar) with `level` as the current
   // level, lets it settle, presses the menu's start button and runs until the level is in play.
   // Throws std::runtime_error when the game does not reach that state.
-  void StartLevelOne();
+  void StartLevel(int level);
+
+  // Puts the level in play again from scratch, as a replay does: resets it (a fresh copy of the
+  // level, its bodies rebuilt), presses start and runs until it is in play. Throws like StartLevel.
+  void RestartLevel();
 
  private:
   TempDir dataDir_;
@@ -71,6 +81,13 @@ class GameFixture {
   engine::Resources resources_;
   engine::SceneManager scenes_;
   engine::Input input_;
+  engine::PhysicsWorld physics_;
+
+  void PressStartAndWait();
 };
+
+// Builds a fixture with `level` in play; on failure marks the benchmark as failed and returns
+// nothing, so that the timed loop never runs.
+std::unique_ptr<GameFixture> GameInPlay(benchmark::State& state, int level = 1);
 
 }  // namespace pinflick::bench

@@ -185,7 +185,7 @@ struct PhysicsWorld::Impl {
     std::vector<Collider*> found;
     Rigidbody* rb = owner.GetComponent<Rigidbody>();
     if (rb && !rb->enabled()) rb = nullptr;
-    if (!owner.activeInHierarchy()) return;
+    if (!owner.activeInHierarchy() || owner.isDestroying()) return;
     if (&OwnerOf(owner) != &owner) return;  // its colliders are part of the body of a Rigidbody above it
     if (rb) {
       CollectColliders(owner, true, found);
@@ -316,6 +316,13 @@ struct PhysicsWorld::Impl {
   }
 
   void Step(float dt, std::vector<Event>& events) {
+    // Objects destroyed this frame leave the world now: a level reset builds the next level in the
+    // same place before the old one is removed, and the two must never meet.
+    std::vector<GameObject*> leaving;
+    for (auto& [o, b] : bodies) {
+      if (!b->owner || b->owner->isDestroying()) leaving.push_back(o);
+    }
+    for (GameObject* o : leaving) Remove(o);
     RebuildDirty(dt);
     for (auto& [o, b] : bodies) {
       if (!b->owner) continue;
