@@ -5,6 +5,7 @@
 #include "core/Register.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/log.h"
 #include "engine/data/data_error.h"
 #include "engine/data/registry.h"
 #include "engine/data/resources.h"
@@ -13,6 +14,7 @@
 #include "engine/input/input.h"
 #include "engine/input/script.h"
 #include "engine/physics/physics.h"
+#include "engine/audio/audio_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/store/player_prefs.h"
@@ -125,7 +127,11 @@ int RunGame(const GameOptions& options) {
 
   engine::Window window;
   std::unique_ptr<engine::Renderer> renderer;
+  std::unique_ptr<engine::AudioSystem> audio;
   if (!options.headless) {
+    // A game without a sound device still plays, silently.
+    audio = std::make_unique<engine::AudioSystem>();
+    if (!audio->Open()) engine::log::Warn("no sound device: playing silently");
     std::string error;
     engine::WindowOptions wo;
     wo.offscreen = offscreen;

@@ -1,6 +1,6 @@
 // AudioSource: a sound placed on an object, played one at a time (a second Play while it plays
-// restarts nothing). The mixer that makes it heard runs with the audio system; without one the
-// source still keeps its playing state for its clip's length.
+// restarts nothing). It is heard through the AudioSystem, from where its object stands; without
+// one the source still keeps its playing state for its clip's length.
 #pragma once
 
 #include "engine/core/component.h"
