@@ -9,7 +9,18 @@
 
 namespace pinflick {
 
-void SoundManager::Awake() { Instance = this; }
+void SoundManager::Awake() {
+  Instance = this;
+  // Made now, while the game scene comes up, so that no first play waits for its synthesis.
+  if (engine::AudioSystem::Exists()) {
+    for (const auto* list : {&bowingHits, &bowlingHits, &wallHits, &fireBall, &bowingHide}) {
+      for (const auto& clip : *list) engine::AudioSystem::Get().Preload(clip);
+    }
+    for (const auto* clip : {&purchseOK, &buttonClick, &buttonWrong, &levelWin, &levelFail, &doubleCoin}) {
+      engine::AudioSystem::Get().Preload(*clip);
+    }
+  }
+}
 
 void SoundManager::PlayOneShotSound(const engine::AssetRef& clip, float volumeScale) {
   if (clip.empty()) return;
