@@ -267,7 +267,13 @@ json SaveNode(const GameObject& o, const std::string& path, const std::string& f
   if (std::abs(std::abs(q.w) - 1.0f) > 1e-7f) {
     glm::vec3 e;
     glm::extractEulerAngleYXZ(glm::mat4_cast(q), e.y, e.x, e.z);
-    node["rotation"] = Codec<glm::vec3>::Write(glm::degrees(e), ctx);
+    glm::vec3 degrees = glm::degrees(e);
+    // A half turn comes out as +180 or -180 by rounding: always write +180, so that rebuilding a
+    // file does not flip it.
+    for (int i = 0; i < 3; ++i) {
+      if (degrees[i] <= -179.9995f) degrees[i] = 180.0f;
+    }
+    node["rotation"] = Codec<glm::vec3>::Write(degrees, ctx);
   }
   if (t.localScale() != glm::vec3(1.0f)) node["scale"] = Codec<glm::vec3>::Write(t.localScale(), ctx);
   if (!o.components().empty()) {

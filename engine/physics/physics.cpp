@@ -442,6 +442,9 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
   g_world = this;
   gContactAddedCallback = CombineMaterials;
   impl_->world.setGravity(Bt(gravity_));
+  // Friction along two directions at every contact, not only along the sliding one: a body resting
+  // on one or two contact points (a pin on its base) otherwise creeps sideways step after step.
+  impl_->world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
 }
 
 PhysicsWorld::~PhysicsWorld() {
