@@ -282,7 +282,7 @@ TEST_F(AimLineTest, DotsLieEvenlyFromTheLaunchSpotAlongThePullAndHideAboveTheSta
   GameScene g(scratch_.Path(), 1);
   g.Start();
   pinflick::RayPointLine& aim = *g.level().rayPointLine;
-  ASSERT_EQ(aim.pointObjs.size(), 10u);
+  ASSERT_EQ(aim.pointObjs.size(), 14u);
   EXPECT_TRUE(All(DotsShown(g), false)) << "dots before any press";
   const glm::vec3 spot = aim.transform().position();
 
@@ -346,7 +346,7 @@ TEST_P(AimLineWallTest, StopsAtTheFirstWall) {
   g.input().PointerMove({270, 288});
   g.Frame();
   const auto shown = DotsShown(g);
-  ASSERT_EQ(shown.size(), 10u);
+  ASSERT_EQ(shown.size(), 14u);
   for (size_t i = 0; i < shown.size(); ++i) {
     EXPECT_EQ(shown[i], static_cast<int>(i) < c.dotsShown) << "dot " << i;
   }
@@ -356,7 +356,7 @@ TEST_P(AimLineWallTest, StopsAtTheFirstWall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Walls, AimLineWallTest,
-                         testing::Values(WallCase{"OnTheWallLayer", "Wall", 4}, WallCase{"NotAWall", "Default", 10}),
+                         testing::Values(WallCase{"OnTheWallLayer", "Wall", 4}, WallCase{"NotAWall", "Default", 14}),
                          [](const testing::TestParamInfo<WallCase>& p) { return p.param.name; });
 
 }  // namespace
