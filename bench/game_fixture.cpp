@@ -2,12 +2,18 @@
 
 #include "core/GameManager.h"
 #include "core/Register.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/store/player_prefs.h"
+#include "playfield/LevelConfig.h"
 #include "ui/Panels.h"
+
+#include <GLES3/gl3.h>
+#include <SDL2/SDL.h>
 
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -19,6 +25,9 @@ namespace {
 // half a second of game time before the level is in play.
 constexpr int kSettleFrames = 3;
 constexpr int kStartFrames = 40;
+// Frames the heaviest level runs with its bodies awake before a measurement, so that the pins
+// have come to rest on the ground and their contacts are the steady ones of standing pins.
+constexpr int kWarmUpFrames = 60;
 
 }  // namespace
 
@@ -40,7 +49,7 @@ InstalledStore::InstalledStore(const std::filesystem::path& dataDir)
 
 InstalledStore::~InstalledStore() { engine::PlayerPrefs::Install(nullptr); }
 
-GameFixture::GameFixture()
+GameFixture::GameFixture(Rendering rendering)
     : store_(dataDir_.path()), resources_(PF_BENCH_CONTENT_DIR), scenes_(engine_, resources_) {
   // Warnings and errors still show; the game's chatter would only bury the figures.
   engine::log::SetConsoleLevel(spdlog::level::warn);
@@ -51,14 +60,46 @@ GameFixture::GameFixture()
   static std::once_flag registered;
   std::call_once(registered, [] { RegisterGameTypes(); });
   engine_.random().Seed(1);
+  if (rendering == Rendering::Offscreen) {
+    try {
+      OpenWindowAndRenderer();
+    } catch (...) {
+      // The destructor does not run for a fixture that failed to construct.
+      RemoveSystems();
+      throw;
+    }
+  }
 }
 
-GameFixture::~GameFixture() {
-  // The scene goes while the systems, the content folder and the store are all still there.
-  engine_.SetScene(nullptr);
+void GameFixture::OpenWindowAndRenderer() {
+  // The offscreen driver unless the caller chose another: the benchmarks also run where there is
+  // no display (CI's bench_smoke).
+  SDL_setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  std::string error;
+  engine::WindowOptions options;
+  options.offscreen = true;
+  if (!window_.Open(options, &error)) throw NoGlContext("no GL context: " + error);
+  auto renderer = std::make_unique<engine::Renderer>();
+  if (!renderer->Init(window_.drawableWidth(), window_.drawableHeight(), &error)) {
+    throw NoGlContext("no GL context for the renderer: " + error);
+  }
+  renderer_ = std::move(renderer);
+  engine_.AddSystem(renderer_.get());
+  input_.SetScreenSize(window_.drawableWidth(), window_.drawableHeight());
+}
+
+void GameFixture::RemoveSystems() {
+  if (renderer_) engine_.RemoveSystem(renderer_.get());
   engine_.RemoveSystem(&physics_);
   engine_.RemoveSystem(&input_);
   engine_.RemoveSystem(&scenes_);
+}
+
+GameFixture::~GameFixture() {
+  // The scene goes while the systems, the content folder and the store are all still there; the
+  // renderer's GL objects go (the members' teardown) while the window's context is still current.
+  engine_.SetScene(nullptr);
+  RemoveSystems();
 }
 
 engine::Scene& GameFixture::scene() {
@@ -66,8 +107,24 @@ engine::Scene& GameFixture::scene() {
   return *engine_.scene();
 }
 
+void GameFixture::Frame() {
+  if (!renderer_) {
+    engine_.RunFrame(kFrame);
+    return;
+  }
+  // What the events say (the hidden window counts as in the background) changes nothing here:
+  // the fixture runs on the virtual clock, as the app's offscreen runs do.
+  window_.PumpEvents(input_);
+  engine_.RunFrame(kFrame);
+  window_.Present();
+}
+
 void GameFixture::RunFrames(int count) {
-  for (int i = 0; i < count; ++i) engine_.RunFrame(kFrame);
+  for (int i = 0; i < count; ++i) Frame();
+}
+
+void GameFixture::FinishGl() {
+  if (renderer_) glFinish();
 }
 
 void GameFixture::StartLevel(int level) {
@@ -99,15 +156,92 @@ void GameFixture::PressStartAndWait() {
   }
 }
 
-std::unique_ptr<GameFixture> GameInPlay(benchmark::State& state, int level) {
+std::unique_ptr<GameFixture> GameInPlay(benchmark::State& state, int level, Rendering rendering) {
   try {
-    auto fixture = std::make_unique<GameFixture>();
+    auto fixture = std::make_unique<GameFixture>(rendering);
     fixture->StartLevel(level);
     return fixture;
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return nullptr;
   }
+}
+
+AwakeBodies::AwakeBodies(LevelConfig& level) {
+  for (engine::Rigidbody* rb : level.gameObject().GetComponentsInChildren<engine::Rigidbody>(false)) {
+    if (rb->isKinematic) continue;
+    rb->SetVelocity(glm::vec3(0.0f, -0.01f, 0.0f));
+    bodies_.emplace_back(rb);
+  }
+}
+
+void AwakeBodies::Wake() {
+  for (auto& rb : bodies_) {
+    if (rb) rb->WakeUp();
+  }
+}
+
+bool SetUpHeaviest(benchmark::State& state, HeaviestLevel& out, Rendering rendering) {
+  out.game = GameInPlay(state, kHeaviestLevel, rendering);
+  if (!out.game) return false;
+  GameManager* gm = GameManager::Instance.get();
+  out.level = gm->currentLevelConfig.get();
+  if (!out.level) {
+    state.SkipWithError("the heaviest level is not loaded");
+    return false;
+  }
+  out.awake = std::make_unique<AwakeBodies>(*out.level);
+  for (int i = 0; i < kWarmUpFrames; ++i) {
+    out.awake->Wake();
+    out.game->Frame();
+  }
+  out.game->FinishGl();
+  out.pins = out.level->Pins().size();
+  if (out.pins == 0 || out.game->physics().awakeBodyCount() < out.awake->count()) {
+    state.SkipWithError("the heaviest level's pins are not standing and awake after the warm-up");
+    return false;
+  }
+  return true;
+}
+
+void ReportHeaviest(benchmark::State& state, HeaviestLevel& h) {
+  state.counters["pins"] = static_cast<double>(h.pins);
+  state.counters["bodies"] = static_cast<double>(h.game->physics().bodyCount());
+  state.counters["awake"] = static_cast<double>(h.game->physics().awakeBodyCount());
+  if (h.level->Pins().size() != h.pins) state.SkipWithError("a pin of the heaviest level fell during the run");
+}
+
+ShotOutcome PlayShot(GameFixture& game, engine::ScriptPlayer& player, bool finishGl) {
+  GameManager* gm = GameManager::Instance.get();
+  ShotOutcome out;
+  while (out.frames < kMaxShotFrames) {
+    if (!player.finished()) player.Step();
+    game.Frame();
+    if (finishGl) game.FinishGl();
+    ++out.frames;
+    if (gm->mGameState == E_GameState::OverGame) {
+      out.over = true;
+      break;
+    }
+    if (!gm->mCanShootBall) {
+      out.launched = true;
+    } else if (out.launched) {
+      break;  // the ball is spent and the next one is armed
+    }
+  }
+  out.won = out.over && gm->currentLevelConfig && gm->currentLevelConfig->GetNeedHitBowlingNum() <= 0;
+  return out;
+}
+
+double StatusMegabytes(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) != 0) continue;
+    const double kb = std::stod(line.substr(field.size() + 1));
+    return kb / 1024.0;
+  }
+  return 0.0;
 }
 
 }  // namespace pinflick::bench
