@@ -41,7 +41,8 @@ engine::Routine LoadingPanel::LoadRoutine() {
   }
   async->AllowSceneActivation(true);
   auto load = async;
-  co_await engine::WaitUntil([load] { return load->isDone(); });
+  engine::WaitUntil loaded([load] { return load->isDone(); });
+  co_await loaded;
 }
 
 void RegisterLoadingPanel() {

@@ -21,7 +21,7 @@ struct Scene::RoutineSlot {
   RoutineId id = 0;
   WaitKind kind = WaitKind::NextFrame;
   double wake = 0;
-  std::function<bool()> until;
+  std::unique_ptr<std::function<bool()>> until;
   int frame = 0;   // frame in which it last suspended
   int phase = 0;   // phase in which it last suspended
   bool dead = false;
@@ -377,7 +377,7 @@ void Scene::Arm(RoutineSlot& slot) {
   switch (w.kind) {
     case WaitKind::GameSeconds: slot.wake = t.time + w.seconds; break;
     case WaitKind::RealSeconds: slot.wake = t.realtimeSinceStartup + w.seconds; break;
-    case WaitKind::Until: slot.until = std::move(w.until); break;
+    case WaitKind::Until: slot.until = std::move(slot.handle.promise().condition); break;
     case WaitKind::NextFrame:
     case WaitKind::EndOfFrame: break;
   }
@@ -430,7 +430,7 @@ void Scene::RunRoutines() {
       case WaitKind::NextFrame: ready = true; break;
       case WaitKind::GameSeconds: ready = t.time + kTimeEpsilon >= s.wake; break;
       case WaitKind::RealSeconds: ready = t.realtimeSinceStartup + kTimeEpsilon >= s.wake; break;
-      case WaitKind::Until: ready = s.until && s.until(); break;
+      case WaitKind::Until: ready = s.until && *s.until && (*s.until)(); break;
       case WaitKind::EndOfFrame: break;
     }
     if (ready && !s.dead) Resume(s);
