@@ -22,7 +22,7 @@ namespace {
 
 Renderer* g_renderer = nullptr;
 
-constexpr int kShadowSize = 2048;
+constexpr int kShadowSize = 1024;
 constexpr int kSamples = 4;
 
 const char* kLitVertex = R"(#version 300 es
@@ -78,9 +78,11 @@ float Shadow(vec3 n, vec3 l) {
   float bias = 0.0008 + 0.002 * (1.0 - max(dot(n, l), 0.0));
   vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
   float s = 0.0;
-  for (int x = -2; x <= 2; ++x)
-    for (int y = -2; y <= 2; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * texel, p.z - bias));
-  return s / 25.0;
+  // Nine filtered taps (each one already blends four texels): soft edges at a third of the cost
+  // of a wider kernel.
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * texel * 1.25, p.z - bias));
+  return s / 9.0;
 }
 
 void main() {
@@ -458,9 +460,21 @@ void Renderer::Render() {
     }
   }
 
+  if (!camera) {
+    // Nothing to look through (the loading screen): the sky colour alone.
+    glBindFramebuffer(GL_FRAMEBUFFER, r.resolveFbo);
+    glViewport(0, 0, r.width, r.height);
+    glClearColor(sun.skyBottom.r, sun.skyBottom.g, sun.skyBottom.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.resolveFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+  }
   glm::mat4 view(1.0f), proj(1.0f);
   glm::vec3 camPos(0, 10, -10);
-  if (camera) {
+  {
     const Transform& ct = camera->transform();
     camPos = ct.position();
     // The game's world is left-handed (+x to the right of a camera looking along +z); GL's view
@@ -471,7 +485,7 @@ void Renderer::Render() {
   }
   const glm::vec3 lightDir = light ? glm::normalize(light->transform().forward()) : glm::normalize(glm::vec3(-0.4f, -1.0f, 0.5f));
   const glm::vec3 focus(0.0f, 0.0f, 1.0f);
-  const float reach = 20.0f;
+  const float reach = 17.0f;  // half the side of the square the shadow map covers: the lane and a margin
   const glm::vec3 up = std::abs(lightDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
   const glm::mat4 lightView = glm::lookAt(focus - lightDir * 30.0f, focus, up);
   const glm::mat4 lightProj = glm::ortho(-reach, reach, -reach, reach, 1.0f, 70.0f);
@@ -495,14 +509,6 @@ void Renderer::Render() {
   glViewport(0, 0, r.width, r.height);
   glClearColor(sun.skyBottom.r, sun.skyBottom.g, sun.skyBottom.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glUseProgram(r.sky);
-  glUniform3fv(glGetUniformLocation(r.sky, "uSkyTop"), 1, glm::value_ptr(Rgb(sun.skyTop)));
-  glUniform3fv(glGetUniformLocation(r.sky, "uSkyBottom"), 1, glm::value_ptr(Rgb(sun.skyBottom)));
-  glDepthMask(GL_FALSE);
-  glBindVertexArray(r.skyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++r.drawCalls;
-  glDepthMask(GL_TRUE);
 
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
@@ -524,6 +530,17 @@ void Renderer::Render() {
   for (auto& [path, list] : lists) r.Draw(r.meshes.at(path), list);
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
+
+  // The sky last, at the far plane behind everything: only the pixels nothing else covered are
+  // shaded.
+  glUseProgram(r.sky);
+  glUniform3fv(glGetUniformLocation(r.sky, "uSkyTop"), 1, glm::value_ptr(Rgb(sun.skyTop)));
+  glUniform3fv(glGetUniformLocation(r.sky, "uSkyBottom"), 1, glm::value_ptr(Rgb(sun.skyBottom)));
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(r.skyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++r.drawCalls;
+  glDepthMask(GL_TRUE);
   glBindVertexArray(0);
 
   // Resolve the multisampled frame, then show it in the window.
