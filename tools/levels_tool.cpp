@@ -6,6 +6,8 @@
 #include "engine/data/json_format.h"
 #include "engine/data/resources.h"
 #include "engine/data/template.h"
+#include "engine/physics/physics.h"
+#include "playfield/Bomb.h"
 #include "playfield/Bowling.h"
 #include "playfield/LevelConfig.h"
 #include "playfield/RayPointLine.h"
@@ -104,6 +106,22 @@ int ValidateLevels(const std::filesystem::path& contentDir, const std::filesyste
       if (level.levelId != file.stem().string()) problems.push_back("levelId '" + level.levelId + "' differs from the file name");
       if (level.mBallNums <= 0) problems.push_back("no balls");
       if (!level.bowlingAnchor || level.bowlingAnchor->GetComponentsInChildren<Bowling>(true).empty()) problems.push_back("no pins");
+      // Bombs that touch set each other off at the first physics step, before any ball.
+      if (level.bombAnchor) {
+        const auto bombs = level.bombAnchor->GetComponentsInChildren<Bomb>(true);
+        auto reach = [](const Bomb* b) {
+          const auto* s = b->gameObject().GetComponent<engine::SphereCollider>();
+          const glm::vec3 scale = b->transform().lossyScale();
+          return s ? s->radius * std::max({scale.x, scale.y, scale.z}) : 0.0f;
+        };
+        for (size_t i = 0; i < bombs.size(); ++i) {
+          for (size_t k = i + 1; k < bombs.size(); ++k) {
+            const float gap = glm::distance(bombs[i]->transform().position(), bombs[k]->transform().position()) -
+                              reach(bombs[i]) - reach(bombs[k]);
+            if (gap < 0.05f) problems.push_back("two bombs touch (they would go off at once, before any ball)");
+          }
+        }
+      }
       if (!level.shooterPoint) {
         problems.push_back("no shooter point");
       } else {

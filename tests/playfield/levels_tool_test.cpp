@@ -313,6 +313,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "LevelConfig"}),
     [](const testing::TestParamInfo<BrokenCase>& p) { return p.param.name; });
 
+// Bombs that touch go off together at the first physics step, with no ball thrown: a level built
+// that way cannot be played as its author meant, so the check refuses it.
+TEST(Validate, RefusesTouchingBombs) {
+  ScratchFolder scratch;
+  json level = json::parse(ReadText(kContent / "templates/Levels/008.json"));
+  json* bombs = nullptr;
+  for (auto& child : level["children"]) {
+    if (child["name"] == "BombAnchor") bombs = &child["children"];
+  }
+  ASSERT_TRUE(bombs && bombs->size() >= 2);
+  auto place = (*bombs)[1]["position"];
+  place[0] = place[0].get<float>() + 0.6f;  // two bombs of radius 0.4, 0.6 apart
+  (*bombs)[0]["position"] = place;
+  std::ofstream(scratch.Path() / "008.json") << level.dump(2);
+
+  std::ostringstream out, err;
+  EXPECT_EQ(pinflick::ValidateLevels(kContent, scratch.Path(), out, err), 1);
+  EXPECT_NE(err.str().find("two bombs touch"), std::string::npos) << err.str();
+}
+
 TEST(Validate, TheShippedLevelsAreAllPlayable) {
   std::ostringstream out, err;
   EXPECT_EQ(pinflick::ValidateLevels(kContent, kContent / "templates/Levels", out, err), 0) << err.str();
