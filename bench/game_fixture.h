@@ -184,6 +184,11 @@ struct ShotOutcome {
 // for the next ball. Stops there, or after kMaxShotFrames.
 ShotOutcome PlayShot(GameFixture& game, engine::ScriptPlayer& player, bool finishGl = false);
 
+// Times the straight shot on the level in play, once per iteration from a fresh restart (not
+// timed), and reports frames, game seconds per wall second, wins and the resident memory after.
+// With `drawn`, every frame is finished on the GL side too.
+void MeasureShots(benchmark::State& state, GameFixture& game, bool drawn);
+
 // A size line of /proc/self/status in MB of 2^20 bytes ("VmRSS": the resident set now; "VmHWM":
 // its peak); 0 when it cannot be read.
 double StatusMegabytes(const std::string& field);

@@ -185,45 +185,7 @@ BENCHMARK(BM_RenderedFrameEmpty)->Unit(benchmark::kMillisecond)->UseRealTime()->
 // the headless figure of BM_WholeShotHeadless, each run alone.
 void BM_RenderedShot(benchmark::State& state) {
   auto game = GameInPlay(state, 1, Rendering::Offscreen);
-  if (!game) return;
-  const engine::ScriptParse script = engine::ParseScript(kStraightShot, "shot");
-  if (!script.error.empty()) {
-    state.SkipWithError(script.error.c_str());
-    return;
-  }
-  int64_t frames = 0;
-  int64_t won = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    try {
-      game->RestartLevel();
-    } catch (const std::exception& e) {
-      state.SkipWithError(e.what());
-      break;
-    }
-    game->FinishGl();
-    engine::ScriptPlayer player(script.commands, game->input(), kFrame);
-    state.ResumeTiming();
-
-    const ShotOutcome shot = PlayShot(*game, player, /*finishGl=*/true);
-    frames += shot.frames;
-    won += shot.won;
-    if (!shot.launched && !shot.over) {
-      state.SkipWithError("the drag did not launch a ball");
-      break;
-    }
-    if (shot.frames >= kMaxShotFrames) {
-      state.SkipWithError("the shot did not end within a minute of game time");
-      break;
-    }
-  }
-  const double simulated = static_cast<double>(frames) * kFrame;
-  state.SetItemsProcessed(state.iterations());
-  state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
-  state.counters["sim_seconds"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
-  state.counters["won"] = benchmark::Counter(static_cast<double>(won), benchmark::Counter::kAvgIterations);
-  state.counters["rss_MB"] = StatusMegabytes("VmRSS");
-  state.counters["peak_rss_MB"] = StatusMegabytes("VmHWM");
+  if (game) MeasureShots(state, *game, true);
 }
 BENCHMARK(BM_RenderedShot)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 

@@ -35,6 +35,7 @@ function(pf_test)
   cmake_parse_arguments(T "UNIT" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${T_NAME} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
   target_compile_definitions(${T_NAME} PRIVATE
     PF_TEST_CONTENT_DIR="${CMAKE_SOURCE_DIR}/content"
     PF_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -105,8 +105,8 @@ void main() {
   vec3 hemi = mix(uSkyBottom * 0.55, uSkyTop * 0.75, n.y * 0.5 + 0.5) * uAmbient;
   vec3 v = normalize(uCamPos - vWorld);
   vec3 h = normalize(l + v);
-  float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.35 * sh;
-  vec3 c = base * (hemi + uLightColor * ndl * sh * 0.85) + uLightColor * spec * ndl + vColor.rgb * vExtra.x;
+  float specular = pow(max(dot(n, h), 0.0), 48.0) * 0.35 * sh;
+  vec3 c = base * (hemi + uLightColor * ndl * sh * 0.85) + uLightColor * specular * ndl + vColor.rgb * vExtra.x;
   float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
   c += uSkyTop * rim;
   float d = length(uCamPos - vWorld);

@@ -3,6 +3,8 @@
 // progress records that does not care about entry order.
 #pragma once
 
+#include "scratch_folder.h"
+
 #include "engine/core/engine.h"
 #include "engine/device/date_time.h"
 #include "engine/store/player_prefs.h"
@@ -29,30 +31,10 @@ inline constexpr double kFrame = 1.0 / 60.0;
 
 inline fs::path TestRoot() { return fs::path(PF_TEST_BINARY_DIR) / "game_tests"; }
 
-// A fresh folder named after the running test; removed afterwards unless the test failed, so that
-// the store and content it holds can be looked at.
-class ScratchFolder {
+// A fresh folder per test under game_tests/, kept when the test fails.
+class ScratchFolder : public pf_test_support::ScratchFolder {
  public:
-  ScratchFolder() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    path_ = TestRoot() / name;
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    if (!testing::Test::HasFailure()) fs::remove_all(path_);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
+  ScratchFolder() : pf_test_support::ScratchFolder("game_tests") {}
 };
 
 inline void WriteJson(const fs::path& file, const nlohmann::json& j) {

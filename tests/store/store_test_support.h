@@ -2,6 +2,8 @@
 // SQLite connection for looking at (or tampering with) a store file from outside the store.
 #pragma once
 
+#include "scratch_folder.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -15,30 +17,10 @@ namespace store_test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder named after the running test; removed afterwards unless the test failed, so a
-// failing store file can be inspected.
-class ScratchFolder {
+// A fresh folder per test under store_tests/, kept when the test fails.
+class ScratchFolder : public pf_test_support::ScratchFolder {
  public:
-  ScratchFolder() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    path_ = fs::path(PF_TEST_BINARY_DIR) / "store_tests" / name;
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    if (!testing::Test::HasFailure()) fs::remove_all(path_);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
+  ScratchFolder() : pf_test_support::ScratchFolder("store_tests") {}
 };
 
 inline std::string ReadBytes(const fs::path& file) {
