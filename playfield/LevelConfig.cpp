@@ -15,14 +15,7 @@ void LevelConfig::Start() {
   initHitBowlingNums = needHitBowlingNums = static_cast<int>(Pins().size());
   if (shooterPoint) {
     rayPointLine = shooterPoint->GetComponentInChildren<RayPointLine>(false);
-    engine::Transform* fake = nullptr;
-    engine::Transform& sp = shooterPoint->transform();
-    for (size_t i = 0; i < sp.childCount(); ++i) {
-      if (sp.GetChild(i).gameObject().name() == "FakeBall") {
-        fake = &sp.GetChild(i);
-        break;
-      }
-    }
+    engine::Transform* fake = shooterPoint->transform().Find("FakeBall");  // a direct child
     fakeBall = fake ? &fake->gameObject() : nullptr;
   }
 }

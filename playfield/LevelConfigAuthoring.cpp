@@ -12,9 +12,10 @@
 namespace pinflick {
 namespace {
 
+// `name` holds no '/', so Find looks among the direct children only.
 engine::GameObject* DirectChild(engine::GameObject& parent, const std::string& name) {
   engine::Transform* t = parent.transform().Find(name);
-  return (t && t->parent() == &parent.transform()) ? &t->gameObject() : nullptr;
+  return t ? &t->gameObject() : nullptr;
 }
 
 void ResetLocal(engine::Transform& t, const glm::vec3& position) {

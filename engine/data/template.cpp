@@ -335,10 +335,11 @@ Template::Template(std::string path, std::string file, nlohmann::json root, Reso
     : path_(std::move(path)), file_(std::move(file)), root_(std::move(root)), resources_(&resources) {}
 
 std::unique_ptr<GameObject> Template::Build() const {
-  nlohmann::json list = nlohmann::json::array();
-  list.push_back(root_);
-  auto roots = BuildObjects(list, file_, *resources_);
-  return std::move(roots.front());
+  // Straight from the parsed file: an instantiation reads the template, it never copies it.
+  Builder builder(file_, *resources_);
+  auto root = builder.Node(root_, "");
+  builder.ApplyFields();
+  return root;
 }
 
 GameObject* Template::Instantiate(Transform* parent) const {

@@ -204,11 +204,22 @@ struct Material {
   float pattern = 0;
 };
 
+// Uniform locations, looked up once when the programs are made.
+struct LitUniforms {
+  GLint viewProj, lightViewProj, lightDir, lightColor, ambient, skyTop, skyBottom, camPos, shadowStrength, shadow;
+};
+struct SkyUniforms {
+  GLint skyTop, skyBottom;
+};
+
 }  // namespace
 
 struct Renderer::Impl {
   int width = 0, height = 0;
   GLuint lit = 0, depth = 0, sky = 0;
+  LitUniforms litU{};
+  SkyUniforms skyU{};
+  GLint depthLightViewProj = -1;
   GLuint shadowFbo = 0, shadowTex = 0;
   GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
   GLuint resolveFbo = 0, resolveColor = 0;  // the last frame, kept for screenshots
@@ -396,6 +407,12 @@ bool Renderer::Init(int width, int height, std::string* error) {
     impl_->lit = Program(kLitVertex, kLitFragment);
     impl_->depth = Program(kDepthVertex, kDepthFragment);
     impl_->sky = Program(kSkyVertex, kSkyFragment);
+    const GLuint lit = impl_->lit;
+    auto at = [lit](const char* name) { return glGetUniformLocation(lit, name); };
+    impl_->litU = {at("uViewProj"), at("uLightViewProj"), at("uLightDir"), at("uLightColor"), at("uAmbient"),
+                   at("uSkyTop"),   at("uSkyBottom"),     at("uCamPos"),   at("uShadowStrength"), at("uShadow")};
+    impl_->skyU = {glGetUniformLocation(impl_->sky, "uSkyTop"), glGetUniformLocation(impl_->sky, "uSkyBottom")};
+    impl_->depthLightViewProj = glGetUniformLocation(impl_->depth, "uLightViewProj");
     glGenVertexArrays(1, &impl_->skyVao);
     impl_->MakeShadowMap();
     impl_->MakeTargets();
@@ -424,8 +441,25 @@ void Renderer::Render() {
   Impl& r = *impl_;
   r.drawCalls = 0;
   Scene* scene = Engine::Get().scene();
-  const Camera* camera = scene ? scene->FindObjectOfType<Camera>() : nullptr;
-  const DirectionalLight* light = scene ? scene->FindObjectOfType<DirectionalLight>() : nullptr;
+  // One walk over the active objects finds everything a frame draws.
+  const Camera* camera = nullptr;
+  const DirectionalLight* light = nullptr;
+  std::vector<MeshRenderer*> renderers;
+  std::vector<ParticleBurst*> bursts;
+  if (scene) {
+    for (const auto& root : scene->roots()) {
+      root->Walk(false, [&](const GameObject& o) {
+        for (const auto& c : o.components()) {
+          Component* comp = c.get();
+          if (!camera) camera = dynamic_cast<Camera*>(comp);
+          if (!light) light = dynamic_cast<DirectionalLight*>(comp);
+          if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) renderers.push_back(mr);
+          if (auto* pb = dynamic_cast<ParticleBurst*>(comp)) bursts.push_back(pb);
+        }
+        return true;
+      });
+    }
+  }
   const DirectionalLight fallback;
   const DirectionalLight& sun = light ? *light : fallback;
 
@@ -433,7 +467,7 @@ void Renderer::Render() {
   std::map<std::string, std::vector<Instance>> lists;
   std::map<std::string, std::vector<Instance>> casters;
   if (scene) {
-    for (MeshRenderer* mr : scene->FindObjectsOfType<MeshRenderer>()) {
+    for (MeshRenderer* mr : renderers) {
       if (!mr->enabled()) continue;
       auto* filter = mr->gameObject().GetComponent<MeshFilter>();
       if (!filter || filter->mesh.empty()) continue;
@@ -450,7 +484,7 @@ void Renderer::Render() {
       lists[filter->mesh.path].push_back(inst);
       if (mr->castShadows && mesh->castShadows) casters[filter->mesh.path].push_back(inst);
     }
-    for (ParticleBurst* burst : scene->FindObjectsOfType<ParticleBurst>()) {
+    for (ParticleBurst* burst : bursts) {
       for (const auto& p : burst->pieces()) {
         const float k = 1.0f - p.age / std::max(p.life, 1e-3f);
         const float s = burst->size * (0.3f + 0.7f * k);
@@ -500,7 +534,7 @@ void Renderer::Render() {
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
   glUseProgram(r.depth);
-  glUniformMatrix4fv(glGetUniformLocation(r.depth, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  glUniformMatrix4fv(r.depthLightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
   for (auto& [path, list] : casters) r.Draw(r.meshes.at(path), list);
   glDisable(GL_POLYGON_OFFSET_FILL);
 
@@ -515,18 +549,18 @@ void Renderer::Render() {
   glFrontFace(GL_CW);
   glUseProgram(r.lit);
   const glm::mat4 viewProj = proj * view;
-  glUniformMatrix4fv(glGetUniformLocation(r.lit, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(glGetUniformLocation(r.lit, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
-  glUniform3fv(glGetUniformLocation(r.lit, "uLightDir"), 1, glm::value_ptr(lightDir));
-  glUniform3fv(glGetUniformLocation(r.lit, "uLightColor"), 1, glm::value_ptr(Rgb(sun.color) * sun.intensity));
-  glUniform3fv(glGetUniformLocation(r.lit, "uAmbient"), 1, glm::value_ptr(Rgb(sun.ambient)));
-  glUniform3fv(glGetUniformLocation(r.lit, "uSkyTop"), 1, glm::value_ptr(Rgb(sun.skyTop)));
-  glUniform3fv(glGetUniformLocation(r.lit, "uSkyBottom"), 1, glm::value_ptr(Rgb(sun.skyBottom)));
-  glUniform3fv(glGetUniformLocation(r.lit, "uCamPos"), 1, glm::value_ptr(camPos));
-  glUniform1f(glGetUniformLocation(r.lit, "uShadowStrength"), sun.shadowStrength);
+  glUniformMatrix4fv(r.litU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(r.litU.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  glUniform3fv(r.litU.lightDir, 1, glm::value_ptr(lightDir));
+  glUniform3fv(r.litU.lightColor, 1, glm::value_ptr(Rgb(sun.color) * sun.intensity));
+  glUniform3fv(r.litU.ambient, 1, glm::value_ptr(Rgb(sun.ambient)));
+  glUniform3fv(r.litU.skyTop, 1, glm::value_ptr(Rgb(sun.skyTop)));
+  glUniform3fv(r.litU.skyBottom, 1, glm::value_ptr(Rgb(sun.skyBottom)));
+  glUniform3fv(r.litU.camPos, 1, glm::value_ptr(camPos));
+  glUniform1f(r.litU.shadowStrength, sun.shadowStrength);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, r.shadowTex);
-  glUniform1i(glGetUniformLocation(r.lit, "uShadow"), 0);
+  glUniform1i(r.litU.shadow, 0);
   for (auto& [path, list] : lists) r.Draw(r.meshes.at(path), list);
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
@@ -534,8 +568,8 @@ void Renderer::Render() {
   // The sky last, at the far plane behind everything: only the pixels nothing else covered are
   // shaded.
   glUseProgram(r.sky);
-  glUniform3fv(glGetUniformLocation(r.sky, "uSkyTop"), 1, glm::value_ptr(Rgb(sun.skyTop)));
-  glUniform3fv(glGetUniformLocation(r.sky, "uSkyBottom"), 1, glm::value_ptr(Rgb(sun.skyBottom)));
+  glUniform3fv(r.skyU.skyTop, 1, glm::value_ptr(Rgb(sun.skyTop)));
+  glUniform3fv(r.skyU.skyBottom, 1, glm::value_ptr(Rgb(sun.skyBottom)));
   glDepthMask(GL_FALSE);
   glBindVertexArray(r.skyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -20,6 +20,8 @@
 #include "playfield/ObstacleItem.h"
 #include "playfield/SoundManager.h"
 
+#include "frame_stepping.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
@@ -48,7 +50,7 @@ inline const fs::path& EffectContent() {
   return root;
 }
 
-class FieldWorld {
+class FieldWorld : public pf_test_support::FrameStepping<FieldWorld> {
  public:
   FieldWorld() : world_(EffectContent()) {
     engine().AddSystem(&input_);
@@ -71,17 +73,6 @@ class FieldWorld {
   double now() const { return engine::Engine::time().time; }
 
   void Frame(double seconds = game_test::kFrame) { engine().RunFrame(seconds); }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) Frame();
-  }
-  template <class F>
-  bool FramesUntil(F&& done, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      Frame();
-      if (done()) return true;
-    }
-    return false;
-  }
 
   // A game controller with no level of its own (editor mode finds none placed), so that removed
   // pins are scored.

@@ -19,6 +19,8 @@
 #include "playfield/LevelConfig.h"
 #include "ui/Panels.h"
 
+#include "frame_stepping.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
@@ -34,7 +36,7 @@ using game_test::kFrame;
 
 inline const fs::path kContent = PF_TEST_CONTENT_DIR;
 
-class GameScene {
+class GameScene : public pf_test_support::FrameStepping<GameScene> {
  public:
   // The game scene with `level` as the current level, in the menu after a few frames.
   GameScene(const fs::path& dataDir, int level, uint64_t seed = 7)
@@ -71,19 +73,6 @@ class GameScene {
   double now() const { return engine::Engine::time().time; }
 
   void Frame() { engine_.RunFrame(kFrame); }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) Frame();
-  }
-  // Frames until `done` holds (checked after each frame) or `limit` frames have run; true when it
-  // held.
-  template <class F>
-  bool FramesUntil(F&& done, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      Frame();
-      if (done()) return true;
-    }
-    return false;
-  }
 
   // The menu's start button, then the half second until the level is in play.
   void Start() {
