@@ -1,8 +1,8 @@
 #include "app/game_app.h"
 
 #include "app/state_dump.h"
-#include "core/GameManager.h"
-#include "core/Register.h"
+#include "game/core/GameManager.h"
+#include "game/core/Register.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/log.h"
@@ -18,7 +18,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/store/player_prefs.h"
-#include "ui/Panels.h"
+#include "game/ui/Panels.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
 #include "app/state_dump.h"
 
-#include "core/GameManager.h"
-#include "playfield/LevelConfig.h"
-#include "ui/BasePanel.h"
+#include "game/core/GameManager.h"
+#include "game/playfield/LevelConfig.h"
+#include "game/ui/BasePanel.h"
 
 namespace pinflick {
 

@@ -3,7 +3,7 @@
 // GameFixture) outside the timed loop.
 #include "bench/game_fixture.h"
 
-#include "core/GameManager.h"
+#include "game/core/GameManager.h"
 #include "engine/core/game_object.h"
 #include "engine/data/template.h"
 

@@ -1,12 +1,12 @@
 #include "bench/game_fixture.h"
 
-#include "core/GameManager.h"
-#include "core/Register.h"
+#include "game/core/GameManager.h"
+#include "game/core/Register.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/store/player_prefs.h"
-#include "playfield/LevelConfig.h"
-#include "ui/Panels.h"
+#include "game/playfield/LevelConfig.h"
+#include "game/ui/Panels.h"
 
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>

@@ -13,9 +13,9 @@
 // later one. Without a GL context the benchmarks are skipped with the reason.
 #include "bench/game_fixture.h"
 
-#include "core/GameManager.h"
+#include "game/core/GameManager.h"
 #include "engine/input/script.h"
-#include "playfield/LevelConfig.h"
+#include "game/playfield/LevelConfig.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,16 +1,16 @@
 #include "levels_tool.h"
 
-#include "core/Register.h"
+#include "game/core/Register.h"
 #include "engine/core/engine.h"
 #include "engine/data/data_error.h"
 #include "engine/data/json_format.h"
 #include "engine/data/resources.h"
 #include "engine/data/template.h"
 #include "engine/physics/physics.h"
-#include "playfield/Bomb.h"
-#include "playfield/Bowling.h"
-#include "playfield/LevelConfig.h"
-#include "playfield/RayPointLine.h"
+#include "game/playfield/Bomb.h"
+#include "game/playfield/Bowling.h"
+#include "game/playfield/LevelConfig.h"
+#include "game/playfield/RayPointLine.h"
 
 #include <algorithm>
 #include <fstream>

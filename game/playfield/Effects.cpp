@@ -1,0 +1,86 @@
+#include "game/playfield/Effects.h"
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/engine.h"
+#include "engine/data/registry.h"
+#include "engine/data/template.h"
+#include "game/playfield/SoundManager.h"
+
+namespace pinflick {
+
+void CreateOnDestroy::Start() { world = scene().Find("World"); }
+
+void CreateOnDestroy::OnCollisionEnter(const engine::Collision& collision) {
+  if (collision.gameObject && collision.gameObject->CompareTag("BowlingBall") &&
+      glm::length(collision.relativeVelocity) >= requiredForce) {
+    Kill();
+  }
+}
+
+void CreateOnDestroy::Kill() {
+  if (killed) return;
+  killed = true;
+  if (SoundManager::Instance) SoundManager::Instance->PlayOneShotSound(crushSound, 1.0f);
+  if (Hitobject) Hitobject->Instantiate(transform().position() + glm::vec3(0, 1, 0), glm::quat(1, 0, 0, 0));
+  if (world) {
+    if (auto* shaker = world->GetComponent<CameraShake>()) shaker->shake = 0.6f;
+  }
+  engine::Destroy(&gameObject());
+}
+
+void CameraShake::Awake() {
+  if (!camTransform) camTransform = &gameObject();
+}
+
+void CameraShake::OnEnable() {
+  if (camTransform) rest_ = camTransform->transform().localPosition();
+}
+
+void CameraShake::Update() {
+  if (!camTransform) return;
+  engine::Transform& t = camTransform->transform();
+  if (shake > 0) {
+    engine::Random& r = engine::Engine::random();
+    glm::vec3 p;
+    do {
+      p = glm::vec3(r.Range(-1.0f, 1.0f), r.Range(-1.0f, 1.0f), r.Range(-1.0f, 1.0f));
+    } while (glm::dot(p, p) > 1.0f);
+    t.SetLocalPosition(rest_ + p * shakeAmount);
+    shake -= engine::Engine::time().deltaTime * decreaseFactor;
+  } else {
+    shake = 0;
+    t.SetLocalPosition(rest_);
+  }
+}
+
+void CameraShake::enableshake() {
+  if (SoundManager::Instance) SoundManager::Instance->PlayOneShotSound(cracksound, 1.0f);
+  shake = 0.8f;
+}
+
+void AutoDestroyObject::Start() {
+  engine::GameObject* self = &gameObject();
+  Invoke("AutoDestroy", destoryDelay, [self] { engine::Destroy(self); });
+}
+
+void BowlingTrigger::OnCollisionEnter(const engine::Collision& collision) {
+  auto* source = gameObject().GetComponent<engine::AudioSource>();
+  if (source && !source->isPlaying() && glm::length(collision.relativeVelocity) > 2.0f) source->Play();
+}
+
+void RegisterEffects() {
+  auto& r = engine::TypeRegistry::Get();
+  r.Register<CreateOnDestroy>("CreateOnDestroy")
+      .Field("requiredForce", &CreateOnDestroy::requiredForce)
+      .Field("Hitobject", &CreateOnDestroy::Hitobject)
+      .Field("crushSound", &CreateOnDestroy::crushSound);
+  r.Register<CameraShake>("CameraShake")
+      .Field("camTransform", &CameraShake::camTransform)
+      .Field("shakeAmount", &CameraShake::shakeAmount)
+      .Field("decreaseFactor", &CameraShake::decreaseFactor)
+      .Field("cracksound", &CameraShake::cracksound);
+  r.Register<AutoDestroyObject>("AutoDestroyObject").Field("destoryDelay", &AutoDestroyObject::destoryDelay);
+  r.Register<BowlingTrigger>("BowlingTrigger");
+}
+
+}  // namespace pinflick

@@ -1,0 +1,47 @@
+#include "game/playfield/RayPointLine.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/layers.h"
+#include "engine/data/registry.h"
+#include "engine/physics/physics.h"
+#include "game/playfield/FlickControl.h"
+
+#include <limits>
+
+namespace pinflick {
+
+void RayPointLine::Start() { SetRayPointVisible(false); }
+
+void RayPointLine::SetRayPointVisible(bool show) {
+  for (auto& dot : pointObjs) {
+    if (dot) dot->SetActive(show);
+  }
+}
+
+void RayPointLine::UpdateRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd, bool show) {
+  const Pull pull = PullOf(vStart, vEnd);
+  vHangX = pull.vHangX;
+  vHangZ = pull.vHangZ;
+  screenVec = pull.direction;
+  const glm::vec3 origin = transform().position();
+  float wallDist = 999.0f;
+  if (glm::length(screenVec) > 0.0f && engine::PhysicsWorld::Exists()) {
+    const auto hit = engine::PhysicsWorld::Get().Raycast(origin, screenVec, std::numeric_limits<float>::infinity(),
+                                                         engine::LayerMask({"Wall"}));
+    if (hit) wallDist = hit->distance;
+  }
+  for (size_t i = 0; i < pointObjs.size(); ++i) {
+    engine::GameObject* dot = pointObjs[i].get();
+    if (!dot) continue;
+    const float k = static_cast<float>(i);
+    dot->transform().SetLocalPosition(glm::vec3(k * (screenVec.x * 0.1f), 0.0f, k * (screenVec.z * 0.1f)) * 30.0f);
+    const float di = glm::distance(origin, dot->transform().position());
+    dot->SetActive(show && di <= wallDist);
+  }
+}
+
+void RegisterRayPointLine() {
+  engine::TypeRegistry::Get().Register<RayPointLine>("RayPointLine").Field("pointObjs", &RayPointLine::pointObjs);
+}
+
+}  // namespace pinflick

@@ -1,0 +1,362 @@
+// The launch from the player's pull, in the game scene on real physics: which drags launch and
+// which do not, where the ball goes, the clamps on the pull, the times a press must do nothing, and
+// the aim line shown while dragging.
+#include "engine/core/layers.h"
+#include "game_scene.h"
+#include "game/playfield/RayPointLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using game_test::ScratchFolder;
+using playfield_test::BodyOf;
+using playfield_test::GameScene;
+using pinflick::E_GameState;
+
+int BallsInScene(GameScene& g) {
+  int n = 0;
+  for (auto* b : g.scene().FindObjectsOfType<pinflick::BowlingBall>()) n += b->gameObject().isDestroying() ? 0 : 1;
+  return n;
+}
+
+std::vector<bool> DotsShown(GameScene& g) {
+  std::vector<bool> shown;
+  for (auto& dot : g.level().rayPointLine->pointObjs) shown.push_back(dot && dot->activeSelf());
+  return shown;
+}
+
+std::vector<glm::vec3> DotPlaces(GameScene& g) {
+  std::vector<glm::vec3> at;
+  for (auto& dot : g.level().rayPointLine->pointObjs) at.push_back(dot->transform().position());
+  return at;
+}
+
+// A drag fed to the pointer as a script would feed it; what the aim line showed in its last
+// frame before the release, and how the ball (if any) moves once it rolls.
+struct DragResult {
+  bool launched = false;
+  std::vector<bool> dotsBeforeRelease;
+  std::vector<glm::vec3> dotPlaces;
+  std::vector<bool> dotsAfterRelease;
+  glm::vec3 velocity{0.0f};
+};
+
+DragResult DragAndWatch(GameScene& g, glm::vec2 from, glm::vec2 to, int frames = 18) {
+  DragResult r;
+  const int ballsBefore = BallsInScene(g);
+  g.input().PointerDown(from);
+  g.Frame();
+  for (int k = 1; k <= frames; ++k) {
+    g.input().PointerMove(from + (to - from) * (static_cast<float>(k) / static_cast<float>(frames)));
+    g.Frame();
+  }
+  r.dotsBeforeRelease = DotsShown(g);
+  r.dotPlaces = DotPlaces(g);
+  g.input().PointerUp(to);
+  g.Frame();
+  r.dotsAfterRelease = DotsShown(g);
+  r.launched = BallsInScene(g) > ballsBefore;
+  if (r.launched && g.ball()) {
+    g.Frames(3);  // the launch force acts over the first physics step
+    r.velocity = BodyOf(*g.ball()).velocity();
+  }
+  return r;
+}
+
+bool All(const std::vector<bool>& v, bool value) {
+  for (bool b : v) {
+    if (b != value) return false;
+  }
+  return !v.empty();
+}
+
+struct PullCase {
+  const char* name;
+  glm::vec2 from, to;  // pixels on the 540 x 960 screen, y up
+  bool launches;
+  int sideways;  // the sign of the ball's x velocity
+};
+
+class PullTest : public testing::TestWithParam<PullCase> {
+ protected:
+  ScratchFolder scratch_;
+};
+
+TEST_P(PullTest, LaunchesOnlyAPullBackOfMoreThanATenthOfTheScreen) {
+  const PullCase& c = GetParam();
+  GameScene g(scratch_.Path(), 1);
+  g.Start();
+  const int balls = g.level().GetLeftBallNum();
+  const DragResult r = DragAndWatch(g, c.from, c.to);
+  ASSERT_EQ(r.launched, c.launches);
+  EXPECT_TRUE(All(r.dotsAfterRelease, false)) << "the aim line stays up after the release";
+  if (!c.launches) {
+    EXPECT_EQ(g.level().GetLeftBallNum(), balls);
+    EXPECT_TRUE(g.gm().mCanShootBall);
+    EXPECT_TRUE(g.fakeBallShown());
+    return;
+  }
+  EXPECT_EQ(g.level().GetLeftBallNum(), balls - 1);
+  EXPECT_GT(r.velocity.z, 0.0f) << "the ball goes up the lane";
+  if (c.sideways == 0) {
+    EXPECT_EQ(g.flick().forcevex.x, 0.0f) << "a straight pull has no sideways part";
+    EXPECT_LT(std::abs(r.velocity.x), 1e-5f * r.velocity.z);
+  } else {
+    EXPECT_GT(r.velocity.x * static_cast<float>(c.sideways), 0.5f) << "x velocity " << r.velocity.x;
+  }
+  // It goes the way the aim line pointed.
+  ASSERT_TRUE(All(r.dotsBeforeRelease, true));
+  const glm::vec3 aim = r.dotPlaces.back() - r.dotPlaces.front();
+  const glm::vec3 flat(r.velocity.x, 0.0f, r.velocity.z);
+  EXPECT_GT(glm::dot(glm::normalize(aim), glm::normalize(flat)), 0.9999f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, PullTest,
+    testing::Values(PullCase{"EndsAboveItsStart", {270, 480}, {270, 700}, false, 0},
+                    PullCase{"EndsAboveItsStartSideways", {270, 480}, {100, 520}, false, 0},
+                    PullCase{"PullOfATenthOfTheScreen", {270, 576}, {270, 480}, false, 0},
+                    PullCase{"ShorterPull", {270, 576}, {270, 540}, false, 0},
+                    PullCase{"SidewaysOnly", {270, 576}, {60, 576}, false, 0},
+                    PullCase{"FarSidewaysWithAShortPull", {270, 576}, {20, 490}, false, 0},
+                    PullCase{"JustOverATenth", {270, 576}, {270, 479}, true, 0},
+                    PullCase{"StraightFullPull", {270, 576}, {270, 288}, true, 0},
+                    PullCase{"DownLeftGoesRight", {270, 576}, {170, 336}, true, +1},
+                    PullCase{"DownRightGoesLeft", {270, 576}, {370, 336}, true, -1}),
+    [](const testing::TestParamInfo<PullCase>& p) { return p.param.name; });
+
+// Pulls that reach or pass the clamps (half the screen's width sideways, a quarter of its height
+// back): each group launches exactly alike and shows the same aim line.
+struct ClampGroup {
+  const char* name;
+  std::vector<std::pair<glm::vec2, glm::vec2>> drags;
+};
+
+class ClampTest : public testing::TestWithParam<ClampGroup> {
+ protected:
+  ScratchFolder scratch_;
+};
+
+TEST_P(ClampTest, PullsBeyondTheClampsLaunchAsAtTheClamps) {
+  const ClampGroup& c = GetParam();
+  std::vector<DragResult> results;
+  for (size_t i = 0; i < c.drags.size(); ++i) {
+    GameScene g(scratch_.Path() / std::to_string(i), 1);
+    g.Start();
+    results.push_back(DragAndWatch(g, c.drags[i].first, c.drags[i].second));
+    ASSERT_TRUE(results.back().launched) << "drag " << i;
+  }
+  for (size_t i = 1; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].velocity, results[0].velocity) << "drag " << i;
+    EXPECT_EQ(results[i].dotPlaces, results[0].dotPlaces) << "drag " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clamps, ClampTest,
+    testing::Values(ClampGroup{"BackOnly", {{{270, 700}, {270, 460}}, {{270, 900}, {270, 10}}, {{270, 800}, {270, 300}}}},
+                    ClampGroup{"BackAndToTheLeft",
+                               {{{270, 700}, {0, 460}}, {{300, 900}, {10, 20}}, {{540, 960}, {0, 0}}}},
+                    ClampGroup{"BackAndToTheRight",
+                               {{{270, 700}, {540, 460}}, {{0, 900}, {540, 100}}, {{10, 700}, {530, 300}}}}),
+    [](const testing::TestParamInfo<ClampGroup>& p) { return p.param.name; });
+
+// Times when a full straight pull must launch nothing and change nothing.
+struct BlockedCase {
+  const char* name;
+  std::function<void(GameScene&)> setUp;
+};
+
+class BlockedPressTest : public testing::TestWithParam<BlockedCase> {
+ protected:
+  ScratchFolder scratch_;
+};
+
+TEST_P(BlockedPressTest, LaunchesNothing) {
+  GameScene g(scratch_.Path(), 1);
+  GetParam().setUp(g);
+  const int balls = g.level().GetLeftBallNum();
+  const bool gate = g.gm().mCanShootBall;
+  const bool fake = g.fakeBallShown();
+  const int inScene = BallsInScene(g);
+  pinflick::BowlingBall* inPlay = g.ball();
+  const DragResult r = DragAndWatch(g, {270, 576}, {270, 288});
+  EXPECT_FALSE(r.launched);
+  EXPECT_EQ(BallsInScene(g), inScene);
+  EXPECT_EQ(g.ball(), inPlay);
+  EXPECT_EQ(g.level().GetLeftBallNum(), balls);
+  EXPECT_EQ(g.gm().mCanShootBall, gate);
+  EXPECT_EQ(g.fakeBallShown(), fake);
+  EXPECT_FALSE(All(r.dotsBeforeRelease, true)) << "the aim line showed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, BlockedPressTest,
+    testing::Values(BlockedCase{"InTheMenu", [](GameScene&) {}},
+                    BlockedCase{"InTheHalfSecondAfterTheStart",
+                                [](GameScene& g) {
+                                  g.gm().menuPanel->ButtonStartGame();
+                                  g.Frames(5);
+                                }},
+                    BlockedCase{"WhileTheBallRolls",
+                                [](GameScene& g) {
+                                  g.Start();
+                                  g.Drag(g.At(0.5f, 0.6f), g.At(playfield_test::kWide, 0.3f));
+                                  ASSERT_NE(g.ball(), nullptr);
+                                }},
+                    BlockedCase{"AfterTheLevelIsWon",
+                                [](GameScene& g) {
+                                  g.Start();
+                                  g.Drag(g.At(0.5f, 0.6f), g.At(playfield_test::kStraight, 0.3f));
+                                  ASSERT_TRUE(g.SpendBall());
+                                  g.Frames(30);
+                                  ASSERT_EQ(g.gm().mGameState, E_GameState::OverGame);
+                                }},
+                    BlockedCase{"WhilePaused",
+                                [](GameScene& g) {
+                                  g.Start();
+                                  g.gm().mGameState = E_GameState::PauseGame;
+                                }},
+                    BlockedCase{"GateOpenButNotInPlay",
+                                [](GameScene& g) {
+                                  g.Start();
+                                  g.gm().mGameState = E_GameState::ReadyGame;
+                                  ASSERT_TRUE(g.gm().mCanShootBall);
+                                }}),
+    [](const testing::TestParamInfo<BlockedCase>& p) { return p.param.name; });
+
+class LaunchGateTest : public testing::Test {
+ protected:
+  ScratchFolder scratch_;
+};
+
+TEST_F(LaunchGateTest, APressMadeWhileTheGateWasClosedIsNoPullWhenItOpens) {
+  GameScene g(scratch_.Path(), 1);
+  g.Start();
+  g.Drag(g.At(0.5f, 0.6f), g.At(playfield_test::kWide, 0.3f));
+  const int balls = g.level().GetLeftBallNum();
+  ASSERT_TRUE(g.SpendBall());
+  ASSERT_FALSE(g.gm().mCanShootBall);
+
+  // Pressed in the fifth of a second before the next turn, somewhere else than the last pull
+  // began, and held while the gate opens; then pulled back and let go.
+  const glm::vec2 press = g.At(0.3f, 0.5f);
+  g.input().PointerDown(press);
+  g.Frame();
+  ASSERT_TRUE(g.FramesUntil(
+      [&] {
+        g.input().PointerMove(press);
+        return g.gm().mCanShootBall;
+      },
+      60));
+  bool dotsShown = false;
+  for (int k = 1; k <= 12; ++k) {
+    g.input().PointerMove(press - glm::vec2(0, 20.0f * static_cast<float>(k)));
+    g.Frame();
+    dotsShown = dotsShown || !All(DotsShown(g), false);
+  }
+  g.input().PointerUp(press - glm::vec2(0, 240));
+  g.Frame();
+  EXPECT_EQ(g.ball(), nullptr) << "a ball was launched from a press the game never saw begin";
+  EXPECT_EQ(g.level().GetLeftBallNum(), balls);
+  EXPECT_FALSE(dotsShown);
+
+  // The next press is a pull as usual.
+  const DragResult r = DragAndWatch(g, {270, 576}, {270, 288});
+  EXPECT_TRUE(r.launched);
+  EXPECT_EQ(g.level().GetLeftBallNum(), balls - 1);
+}
+
+class AimLineTest : public testing::Test {
+ protected:
+  ScratchFolder scratch_;
+};
+
+TEST_F(AimLineTest, DotsLieEvenlyFromTheLaunchSpotAlongThePullAndHideAboveTheStart) {
+  GameScene g(scratch_.Path(), 1);
+  g.Start();
+  pinflick::RayPointLine& aim = *g.level().rayPointLine;
+  ASSERT_EQ(aim.pointObjs.size(), 14u);
+  EXPECT_TRUE(All(DotsShown(g), false)) << "dots before any press";
+  const glm::vec3 spot = aim.transform().position();
+
+  const glm::vec2 from(270, 576);
+  g.input().PointerDown(from);
+  g.Frame();
+  for (glm::vec2 at : {glm::vec2(250, 500), glm::vec2(200, 400), glm::vec2(150, 300)}) {
+    g.input().PointerMove(at);
+    g.Frame();
+    ASSERT_TRUE(All(DotsShown(g), true));
+    const auto places = DotPlaces(g);
+    EXPECT_EQ(places.front(), spot);
+    const glm::vec3 step = places[1] - places[0];
+    EXPECT_GT(step.z, 0.0f) << "pulled back, the line points up the lane";
+    EXPECT_GT(step.x, 0.0f) << "pulled to the left, it points to the right";
+    EXPECT_NEAR(step.y, 0.0f, 1e-6f);
+    for (size_t i = 1; i < places.size(); ++i) {
+      const glm::vec3 d = places[i] - places[i - 1];
+      EXPECT_NEAR(glm::distance(d, step), 0.0f, 1e-4f) << "dot " << i;
+    }
+  }
+  // Above the start the drag is no pull: the line goes, and comes back below it.
+  g.input().PointerMove(from + glm::vec2(0, 40));
+  g.Frame();
+  EXPECT_TRUE(All(DotsShown(g), false));
+  g.input().PointerMove(from - glm::vec2(0, 200));
+  g.Frame();
+  EXPECT_TRUE(All(DotsShown(g), true));
+  g.input().PointerUp(from - glm::vec2(0, 200));
+  g.Frame();
+  EXPECT_TRUE(All(DotsShown(g), false));
+}
+
+struct WallCase {
+  const char* name;
+  const char* layer;
+  int dotsShown;
+};
+
+class AimLineWallTest : public testing::TestWithParam<WallCase> {
+ protected:
+  ScratchFolder scratch_;
+};
+
+TEST_P(AimLineWallTest, StopsAtTheFirstWall) {
+  const WallCase& c = GetParam();
+  GameScene g(scratch_.Path(), 1);
+  g.Start();
+  // Across the lane, its near face 2.85 in front of the launch spot (which stands at z = -8).
+  engine::GameObject* wall = g.scene().CreateObject("Barrier");
+  wall->SetLayer(engine::LayerFromName(c.layer));
+  wall->transform().SetPosition({0, 0, -5});
+  auto* box = wall->AddComponent<engine::BoxCollider>();
+  box->size = {6, 1, 0.3f};
+  box->center = {0, 0.5f, 0};
+  g.Frame();
+
+  // A full straight pull lays the dots 0.75 apart: 0, 0.75, 1.5, 2.25 are before the wall.
+  g.input().PointerDown({270, 576});
+  g.Frame();
+  g.input().PointerMove({270, 288});
+  g.Frame();
+  const auto shown = DotsShown(g);
+  ASSERT_EQ(shown.size(), 14u);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i], static_cast<int>(i) < c.dotsShown) << "dot " << i;
+  }
+  g.input().PointerUp({270, 288});
+  g.Frame();
+  EXPECT_TRUE(All(DotsShown(g), false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, AimLineWallTest,
+                         testing::Values(WallCase{"OnTheWallLayer", "Wall", 4}, WallCase{"NotAWall", "Default", 14}),
+                         [](const testing::TestParamInfo<WallCase>& p) { return p.param.name; });
+
+}  // namespace
