@@ -47,6 +47,8 @@ void Input::BeginFrame() {
     }
   }
   queue_.clear();
+  // A claim lasts for one press: a new press starts unclaimed, and so does a frame after release.
+  if (downThisFrame_ || (!held_ && !upThisFrame_)) claimed_ = false;
 }
 
 }  // namespace engine

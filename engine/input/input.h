@@ -36,6 +36,11 @@ class Input : public EngineSystem {
   bool GetPointerUp() const { return upThisFrame_; }
   glm::vec3 pointerPosition() const { return glm::vec3(position_, 0.0f); }
 
+  // The interface took the current press (a button under the pointer): from the frame it went
+  // down until the frame it is released, the play field leaves it alone.
+  void ClaimPointer() { claimed_ = true; }
+  bool pointerClaimed() const { return claimed_; }
+
   void BeginFrame() override;
 
  private:
@@ -52,6 +57,7 @@ class Input : public EngineSystem {
   bool held_ = false;
   bool downThisFrame_ = false;
   bool upThisFrame_ = false;
+  bool claimed_ = false;
 };
 
 }  // namespace engine

@@ -6,7 +6,7 @@
 #include "engine/data/registry.h"
 #include "engine/render/mesh.h"
 #include "engine/store/player_prefs.h"
-#include "engine/ui/widgets.h"
+#include "engine/ui/widget.h"
 #include "game/playfield/CameraManager.h"
 #include "game/playfield/FlickControl.h"
 #include "game/playfield/LevelConfig.h"

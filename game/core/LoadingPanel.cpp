@@ -1,7 +1,7 @@
 #include "game/core/LoadingPanel.h"
 
 #include "engine/data/registry.h"
-#include "engine/ui/widgets.h"
+#include "engine/ui/widget.h"
 
 namespace pinflick {
 

@@ -6,7 +6,7 @@
 #include "game/core/TemplateManager.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_types.h"
-#include "engine/ui/widgets.h"
+#include "engine/ui/widget.h"
 #include "game/playfield/Register.h"
 #include "game/ui/Panels.h"
 

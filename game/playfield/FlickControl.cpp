@@ -50,6 +50,11 @@ void FlickControl::HandleNonMobileInput() {
   }
   const engine::Input& input = engine::Input::Get();
   RayPointLine* aim = gm->currentLevelConfig->rayPointLine.get();
+  // A press the interface took (a button of the HUD) is never a pull.
+  if (input.GetPointerDown() && input.pointerClaimed()) {
+    m_pressed = false;
+    return;
+  }
   if (input.GetPointerDown()) {
     m_touchStart = input.pointerPosition();
     m_couldbeswipe = true;

@@ -2,7 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/data/registry.h"
-#include "engine/ui/widgets.h"
+#include "engine/ui/widget.h"
 #include "game/services/SDKManager.h"
 
 namespace pinflick {

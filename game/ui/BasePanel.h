@@ -5,7 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/data/codecs.h"
-#include "engine/ui/widgets.h"
+#include "engine/ui/widget.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "game/core/GameManager.h"
 #include "engine/data/registry.h"
-#include "engine/ui/widgets.h"
+#include "engine/ui/widget.h"
 #include "game/playfield/LevelConfig.h"
 
 namespace pinflick {

@@ -11,7 +11,7 @@
 #include "engine/device/independent_clock.h"
 #include "engine/device/shared_clock.h"
 #include "engine/input/input.h"
-#include "engine/ui/widgets.h"
+#include "engine/ui/widget.h"
 #include "game_test_support.h"
 #include "game/playfield/LevelConfig.h"
 #include "shipped_content.h"

@@ -4,7 +4,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/TemplateManager.h"
 #include "engine/render/mesh.h"
-#include "engine/ui/widgets.h"
+#include "engine/ui/widget.h"
 #include "game_test_support.h"
 #include "game_world.h"
 #include "game/playfield/Bowling.h"

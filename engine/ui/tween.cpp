@@ -1,0 +1,114 @@
+#include "engine/ui/tween.h"
+
+#include "engine/core/engine.h"
+#include "engine/ui/widget.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+float Ease(TweenCurve curve, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  switch (curve) {
+    case TweenCurve::Linear: return t;
+    case TweenCurve::EaseIn: return t * t * t;
+    case TweenCurve::EaseOut: {
+      const float u = 1.0f - t;
+      return 1.0f - u * u * u;
+    }
+    case TweenCurve::EaseInOut: return t < 0.5f ? 4.0f * t * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 3.0f) / 2.0f;
+    case TweenCurve::EaseOutBack: {
+      constexpr float c1 = 1.70158f, c3 = c1 + 1.0f;
+      const float u = t - 1.0f;
+      return 1.0f + c3 * u * u * u + c1 * u * u;
+    }
+    case TweenCurve::EaseInBack: {
+      constexpr float c1 = 1.70158f, c3 = c1 + 1.0f;
+      return c3 * t * t * t - c1 * t * t;
+    }
+    case TweenCurve::EaseOutBounce: {
+      constexpr float n = 7.5625f, d = 2.75f;
+      if (t < 1.0f / d) return n * t * t;
+      if (t < 2.0f / d) {
+        t -= 1.5f / d;
+        return n * t * t + 0.75f;
+      }
+      if (t < 2.5f / d) {
+        t -= 2.25f / d;
+        return n * t * t + 0.9375f;
+      }
+      t -= 2.625f / d;
+      return n * t * t + 0.984375f;
+    }
+  }
+  return t;
+}
+
+void Tween::ResetToBeginning() {
+  waited_ = 0.0f;
+  elapsed_ = 0.0f;
+  finished_ = false;
+  Sample(0.0f);
+}
+
+void Tween::PlayForward() {
+  finished_ = false;
+  SetEnabled(true);
+}
+
+void Tween::AddOnFinished(std::function<void()> handler) { handlers_.push_back(std::move(handler)); }
+void Tween::RemoveAllOnFinished() { handlers_.clear(); }
+void Tween::SetOnFinished(std::function<void()> handler) {
+  handlers_.clear();
+  handlers_.push_back(std::move(handler));
+}
+
+void Tween::Sample(float factor) {
+  float f = factor;
+  if (style == TweenStyle::PingPong) {
+    // 0..1 forward, 1..2 back.
+    f = std::fmod(std::max(factor, 0.0f), 2.0f);
+    if (f > 1.0f) f = 2.0f - f;
+  } else if (style == TweenStyle::Loop) {
+    f = factor >= 1.0f ? std::fmod(factor, 1.0f) : factor;
+  }
+  Apply(Ease(curve, std::clamp(f, 0.0f, 1.0f)));
+}
+
+void Tween::Update() {
+  if (finished_) return;
+  const Time& time = Engine::time();
+  const float dt = static_cast<float>(ignoreTimeScale ? time.unscaledDeltaTime : time.deltaTime);
+  if (waited_ < delay) {
+    waited_ += dt;
+    if (waited_ < delay) return;
+    elapsed_ += waited_ - delay;  // the part of this frame after the delay
+  } else {
+    elapsed_ += dt;
+  }
+  const float d = std::max(duration, 1e-6f);
+  if (style == TweenStyle::Once && elapsed_ >= d) {
+    Sample(1.0f);
+    Finish();
+    return;
+  }
+  Sample(elapsed_ / d);
+}
+
+void Tween::Finish() {
+  finished_ = true;
+  SetEnabled(false);
+  // A handler may replace the handlers (or reset the tween): run a copy.
+  auto handlers = handlers_;
+  for (auto& h : handlers) h();
+}
+
+void TweenPosition::Apply(float e) { transform().SetLocalPosition(from + (to - from) * e); }
+void TweenScale::Apply(float e) { transform().SetLocalScale(from + (to - from) * e); }
+void TweenRotation::Apply(float e) { transform().SetLocalEulerAngles(from + (to - from) * e); }
+void TweenAlpha::Apply(float e) {
+  if (auto* w = gameObject().GetComponent<Widget>()) w->alpha = from + (to - from) * e;
+}
+
+}  // namespace engine

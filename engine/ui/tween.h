@@ -1,0 +1,116 @@
+// Tweens: a value of the object they sit on, moved from `from` to `to` over `duration` seconds
+// after `delay`, along a curve, in game time or (ignoreTimeScale) real time.
+//
+// A tween plays while it is enabled. ResetToBeginning puts it back to its start (the delay counts
+// again) and shows `from` at once. A Once tween that reaches its end shows `to`, disables itself
+// and then calls its finish handlers, each once; Loop starts over, PingPong turns back, and neither
+// ever finishes.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/data/codecs.h"
+
+#include <glm/glm.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class TweenCurve { Linear, EaseIn, EaseOut, EaseInOut, EaseOutBack, EaseInBack, EaseOutBounce };
+template <>
+struct EnumNames<TweenCurve> {
+  static constexpr std::array<std::string_view, 7> names = {"Linear", "EaseIn", "EaseOut", "EaseInOut",
+                                                            "EaseOutBack", "EaseInBack", "EaseOutBounce"};
+};
+enum class TweenStyle { Once, Loop, PingPong };
+template <>
+struct EnumNames<TweenStyle> {
+  static constexpr std::array<std::string_view, 3> names = {"Once", "Loop", "PingPong"};
+};
+
+// The eased value of a curve at t in 0..1 (EaseOutBack overshoots a little past 1).
+float Ease(TweenCurve curve, float t);
+
+class Tween : public Component {
+ public:
+  float duration = 0.25f;
+  float delay = 0.0f;
+  TweenCurve curve = TweenCurve::EaseOut;
+  TweenStyle style = TweenStyle::Once;
+  bool ignoreTimeScale = false;
+  // A finish handler bound by name, as a button's are (on `finishTarget`, or up the tree).
+  Ref<GameObject> finishTarget;
+  std::string onFinished;
+
+  void ResetToBeginning();
+  // Enables the tween; it plays on from where it stands.
+  void PlayForward();
+  // Seconds of the tween played so far, the delay not counted.
+  float elapsed() const { return elapsed_; }
+  bool isFinished() const { return finished_; }
+
+  void AddOnFinished(std::function<void()> handler);
+  void RemoveAllOnFinished();
+  // Only `handler` from now on.
+  void SetOnFinished(std::function<void()> handler);
+
+  void Update() override;
+  // Shows the value at `factor` (0..1 of the duration, before easing).
+  void Sample(float factor);
+
+ protected:
+  virtual void Apply(float eased) = 0;
+
+ private:
+  void Finish();
+
+  float waited_ = 0.0f;
+  float elapsed_ = 0.0f;
+  bool finished_ = false;
+  std::vector<std::function<void()>> handlers_;
+};
+
+// The local position of its object.
+class TweenPosition : public Tween {
+ public:
+  glm::vec3 from{0.0f};
+  glm::vec3 to{0.0f};
+
+ protected:
+  void Apply(float eased) override;
+};
+
+// The local scale of its object.
+class TweenScale : public Tween {
+ public:
+  glm::vec3 from{1.0f};
+  glm::vec3 to{1.0f};
+
+ protected:
+  void Apply(float eased) override;
+};
+
+// The local rotation of its object, as Euler degrees.
+class TweenRotation : public Tween {
+ public:
+  glm::vec3 from{0.0f};
+  glm::vec3 to{0.0f};
+
+ protected:
+  void Apply(float eased) override;
+};
+
+// The alpha of the Widget on its object.
+class TweenAlpha : public Tween {
+ public:
+  float from = 0.0f;
+  float to = 1.0f;
+
+ protected:
+  void Apply(float eased) override;
+};
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+// UiSystem: the widget toolkit's part of every frame.
+//
+// At the start of each frame (after Input has latched the pointer) it lays out every active
+// canvas for the screen and dispatches the pointer to the widgets (button.h). The renderer asks it
+// for the frame's draw list after LateUpdate, so the picture shows what the frame's updates did.
+// Headless runs lay out and dispatch all the same, so scripts can tap buttons with no window.
+//
+// One exists at a time; main thread only.
+#pragma once
+
+#include "engine/core/engine.h"
+#include "engine/ui/widget.h"
+
+#include <glm/glm.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class FontAtlas;
+class SpriteSheet;
+class UiPainter;
+struct UiDrawList;
+
+// Where one widget lands on the screen this frame.
+struct Placement {
+  Widget* widget = nullptr;
+  // From the widget's own units (canvas units, origin at its pivot point, y up) to screen pixels
+  // (origin bottom left, y up): scale, rotation and translation, the canvas scale included.
+  glm::mat3 toScreen{1.0f};
+  glm::vec2 min{0.0f};  // the widget's rectangle in its own units
+  glm::vec2 max{0.0f};
+  Color tint{1, 1, 1, 1};        // colour and alpha, multiplied down the tree, darkened while pressed
+  glm::vec4 clip{-1e9f, -1e9f, 1e9f, 1e9f};  // screen pixels x0, y0, x1, y1 it may draw in
+};
+
+class UiSystem : public EngineSystem {
+ public:
+  UiSystem();
+  ~UiSystem() override;
+  static UiSystem& Get();
+  static bool Exists();
+
+  // The screen in pixels; the app keeps it in step with the window (Input's size by default).
+  void SetScreenSize(int width, int height);
+  glm::vec2 screenSize() const;
+  // Screen pixels per canvas unit.
+  float canvasScale() const;
+
+  void BeginFrame() override;
+
+  // Lays out the active scene's canvases now; in draw order.
+  const std::vector<Placement>& Layout();
+  const std::vector<Placement>& lastLayout() const { return placements_; }
+
+  // The centre, as fractions of the screen from the bottom left, of the `index`-th (from 0, in tree
+  // order) active widget whose Button's onClick is `handler`; nothing when there is none.
+  std::optional<glm::vec2> LocateHandler(std::string_view handler, int index);
+
+  // The game's part of every click sound (ClickSound): run once per click.
+  void SetClickHook(std::function<void()> hook) { clickHook_ = std::move(hook); }
+  void RunClickHook() {
+    if (clickHook_) clickHook_();
+  }
+
+  FontAtlas& fonts();
+  SpriteSheet& sprites();
+  // Builds the frame's draw list from a fresh layout: all widgets in a few batched commands.
+  const UiDrawList& BuildDrawList();
+
+  // Everything the system's own code keeps across frames lives in State (ui_system.cpp).
+  struct State;
+
+ private:
+  void Dispatch();
+
+  std::unique_ptr<State> state_;
+  std::unique_ptr<UiPainter> painter_;  // made on first use (draw_list.cpp)
+  std::vector<Placement> placements_;
+  std::function<void()> clickHook_;
+  glm::ivec2 screen_{0, 0};
+  bool screenSet_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+#include "engine/ui/widget.h"
+
+#include "engine/data/registry.h"
+#include "engine/ui/button.h"
+#include "engine/ui/tween.h"
+
+namespace engine {
+
+void RegisterWidgetTypes() {
+  auto& r = TypeRegistry::Get();
+  r.Register<Widget>("Widget")
+      .Field("size", &Widget::size)
+      .Field("pivot", &Widget::pivot)
+      .Field("anchorMin", &Widget::anchorMin)
+      .Field("anchorMax", &Widget::anchorMax)
+      .Field("depth", &Widget::depth)
+      .Field("color", &Widget::color)
+      .Field("alpha", &Widget::alpha)
+      .Field("raycastTarget", &Widget::raycastTarget)
+      .Field("clipChildren", &Widget::clipChildren);
+  r.Register<UiCanvas>("UiCanvas").Base<Widget>().Field("designSize", &UiCanvas::designSize);
+  r.Register<Label>("Label")
+      .Base<Widget>()
+      .Field("text", &Label::text)
+      .Field("fontSize", &Label::fontSize)
+      .Field("align", &Label::align)
+      .Field("outline", &Label::outline)
+      .Field("outlineColor", &Label::outlineColor)
+      .Field("shadow", &Label::shadow);
+  r.Register<Sprite>("Sprite")
+      .Base<Widget>()
+      .Field("spriteName", &Sprite::spriteName)
+      .Field("shape", &Sprite::shape)
+      .Field("radius", &Sprite::radius)
+      .Field("fill", &Sprite::fill)
+      .Field("fillBottom", &Sprite::fillBottom)
+      .Field("edge", &Sprite::edge)
+      .Field("edgeColor", &Sprite::edgeColor)
+      .Field("border", &Sprite::border)
+      .Field("borderColor", &Sprite::borderColor)
+      .Field("shadow", &Sprite::shadow)
+      .Field("shadowOffset", &Sprite::shadowOffset)
+      .Field("shadowColor", &Sprite::shadowColor)
+      .Field("icon", &Sprite::icon)
+      .Field("iconSize", &Sprite::iconSize)
+      .Field("iconColor", &Sprite::iconColor)
+      .Field("iconOffset", &Sprite::iconOffset);
+  r.Register<Slider>("Slider")
+      .Base<Widget>()
+      .Field("value", &Slider::value)
+      .Field("trackColor", &Slider::trackColor)
+      .Field("fillColor", &Slider::fillColor);
+  r.Register<UiMesh>("UiMesh")
+      .Base<Widget>()
+      .Field("mesh", &UiMesh::mesh)
+      .Field("rotation", &UiMesh::rotation)
+      .Field("spinSpeed", &UiMesh::spinSpeed)
+      .Field("fill", &UiMesh::fill);
+
+  r.Register<Button>("Button")
+      .Field("target", &Button::target)
+      .Field("onClick", &Button::onClick)
+      .Field("onPress", &Button::onPress)
+      .Field("onRelease", &Button::onRelease)
+      .Field("pressScale", &Button::pressScale)
+      .Field("pressDarken", &Button::pressDarken)
+      .Field("interactable", &Button::interactable);
+  r.Register<PressArea>("PressArea");
+  r.Register<ScrollDot>("ScrollDot").Field("dotTag", &ScrollDot::dotTag);
+  r.Register<ClickSound>("ClickSound")
+      .Field("clip", &ClickSound::clip)
+      .Field("trigger", &ClickSound::trigger)
+      .Field("volume", &ClickSound::volume);
+
+  r.Register<Tween>("Tween")
+      .Field("duration", &Tween::duration)
+      .Field("delay", &Tween::delay)
+      .Field("curve", &Tween::curve)
+      .Field("style", &Tween::style)
+      .Field("ignoreTimeScale", &Tween::ignoreTimeScale)
+      .Field("finishTarget", &Tween::finishTarget)
+      .Field("onFinished", &Tween::onFinished);
+  r.Register<TweenPosition>("TweenPosition").Base<Tween>().Field("from", &TweenPosition::from).Field("to", &TweenPosition::to);
+  r.Register<TweenScale>("TweenScale").Base<Tween>().Field("from", &TweenScale::from).Field("to", &TweenScale::to);
+  r.Register<TweenRotation>("TweenRotation").Base<Tween>().Field("from", &TweenRotation::from).Field("to", &TweenRotation::to);
+  r.Register<TweenAlpha>("TweenAlpha").Base<Tween>().Field("from", &TweenAlpha::from).Field("to", &TweenAlpha::to);
+}
+
+}  // namespace engine
