@@ -3,25 +3,27 @@
 #include "app/state_dump.h"
 #include "game/core/GameManager.h"
 #include "game/core/Register.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/core/log.h"
 #include "engine/data/data_error.h"
-#include "engine/data/registry.h"
 #include "engine/data/resources.h"
 #include "engine/data/scene_loader.h"
+#include "engine/device/haptics.h"
 #include "engine/device/shared_clock.h"
+#include "engine/device/url.h"
 #include "engine/input/input.h"
 #include "engine/input/script.h"
 #include "engine/physics/physics.h"
-#include "engine/audio/audio_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/store/player_prefs.h"
+#include "engine/ui/ui_system.h"
 #include "game/ui/Panels.h"
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -48,35 +50,95 @@ std::optional<engine::SntpServer> TimeServer(const GameOptions& options, engine:
 
 bool InGameScene(engine::Engine& engine) { return engine.scene() && engine.scene()->name() == "game"; }
 
+// Empty when the options make a run, else why not.
+std::string CheckOptions(const GameOptions& options) {
+  if (options.headless && !options.frames && options.script.empty() && !options.quitAfter) {
+    return "--headless needs --frames, --script or --quit-after to know when to stop";
+  }
+  if (options.headless && !options.screenshot.empty()) return "--screenshot renders, so it cannot go with --headless";
+  if (!options.screenshot.empty() && !options.frames && options.script.empty()) {
+    return "--screenshot needs --frames or --script to know which frame to keep";
+  }
+  return {};
+}
+
+// The script's commands, or a message naming what is wrong.
+std::optional<engine::ScriptParse> ReadScript(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return engine::ParseScript(text.str(), file.string());
+}
+
+bool WriteText(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+// The state of the run, rewritten whenever it changes: a watcher (a test, a tool) polls the file.
+// Written beside and renamed over, so a reader never sees half of it.
+class LiveState {
+ public:
+  explicit LiveState(std::filesystem::path file) : file_(std::move(file)) {}
+  void Update(engine::Engine& engine) {
+    if (file_.empty()) return;
+    std::string text = DumpState(engine).dump(2) + "\n";
+    if (text == last_) return;
+    auto temp = file_;
+    temp += ".part";
+    std::error_code ec;
+    if (WriteText(temp, text)) std::filesystem::rename(temp, file_, ec);
+    last_ = std::move(text);
+  }
+
+ private:
+  std::filesystem::path file_;
+  std::string last_;
+};
+
+// Headless runs are tests and scripted checks: nothing leaves the process.
+struct QuietDevices {
+  explicit QuietDevices(bool on) : on_(on) {
+    if (!on_) return;
+    engine::SetUrlOpener([](const std::string& address) {
+      engine::log::Info("headless: not opening {}", address);
+      return true;
+    });
+    engine::SetRumbler([](float, int) { return false; });
+  }
+  ~QuietDevices() {
+    if (!on_) return;
+    engine::SetUrlOpener({});
+    engine::SetRumbler({});
+  }
+  QuietDevices(const QuietDevices&) = delete;
+  QuietDevices& operator=(const QuietDevices&) = delete;
+
+ private:
+  bool on_;
+};
+
 }  // namespace
 
 int RunGame(const GameOptions& options) {
-  if (options.headless && !options.frames && options.script.empty()) {
-    std::cerr << "pinflick: --headless needs --frames or --script to know when to stop\n";
+  if (const std::string problem = CheckOptions(options); !problem.empty()) {
+    std::cerr << "pinflick: " << problem << "\n";
     return 2;
   }
-  if (options.headless && !options.screenshot.empty()) {
-    std::cerr << "pinflick: --screenshot renders, so it cannot go with --headless\n";
-    return 2;
-  }
-  if (!options.screenshot.empty() && !options.frames && options.script.empty()) {
-    std::cerr << "pinflick: --screenshot needs --frames or --script to know which frame to keep\n";
-    return 2;
-  }
+  const auto started = std::chrono::steady_clock::now();
   // Offscreen runs (screenshots) are tests and checks: they run on the virtual clock too.
   const bool offscreen = !options.screenshot.empty();
   const bool virtualClock = options.headless || offscreen;
 
   std::optional<engine::ScriptParse> script;
   if (!options.script.empty()) {
-    std::ifstream in(options.script);
-    if (!in) {
+    script = ReadScript(options.script);
+    if (!script) {
       std::cerr << "pinflick: cannot read the script " << options.script << "\n";
       return 2;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    script = engine::ParseScript(text.str(), options.script.string());
     if (!script->error.empty()) {
       std::cerr << "pinflick: " << script->error << "\n";
       return 2;
@@ -98,15 +160,19 @@ int RunGame(const GameOptions& options) {
   struct Uninstall {
     ~Uninstall() { engine::PlayerPrefs::Install(nullptr); }
   } uninstall;
+  QuietDevices quiet(options.headless);
 
   engine::Engine engine;
   engine::Resources resources(options.contentDir);
   engine::SceneManager scenes(engine, resources);
   engine::Input input;
+  engine::UiSystem ui;
   engine::PhysicsWorld physics;
   scenes.SetDeterministic(virtualClock);
   engine.AddSystem(&scenes);
   engine.AddSystem(&input);
+  // Right after Input: the interface sees the frame's pointer first and claims the presses it takes.
+  engine.AddSystem(&ui);
   engine.AddSystem(&physics);
   RegisterGameTypes();
   if (options.seed) engine.random().Seed(*options.seed);
@@ -146,7 +212,13 @@ int RunGame(const GameOptions& options) {
     }
     engine.AddSystem(renderer.get());
     input.SetScreenSize(window.drawableWidth(), window.drawableHeight());
+    // What the game scene draws and plays is made while the loading bar runs.
+    scenes.AddPreparer("meshes/", [r = renderer.get()](const std::string& path) { r->PrepareMesh(path); });
+    if (audio->isOpen()) {
+      scenes.AddPreparer("sounds/", [a = audio.get()](const std::string& path) { a->Preload(engine::AssetRef{path}); });
+    }
   }
+  ui.SetScreenSize(input.screenWidth(), input.screenHeight());
 
   try {
     engine::LoadScene(engine, resources, "startup");
@@ -156,7 +228,11 @@ int RunGame(const GameOptions& options) {
   }
 
   std::optional<engine::ScriptPlayer> player;
-  if (script) player.emplace(std::move(script->commands), input, kFrame);
+  if (script) {
+    player.emplace(std::move(script->commands), input, kFrame);
+    player->SetTapLocator([&ui](const std::string& handler, int index) { return ui.LocateHandler(handler, index); });
+  }
+  LiveState live(options.liveState);
 
   int gameFrames = 0;
   int loadingFrames = 0;
@@ -168,7 +244,10 @@ int RunGame(const GameOptions& options) {
       if (window.isOpen()) {
         const engine::WindowEvents ev = window.PumpEvents(input);
         if (ev.quit) break;
-        if (ev.resized && renderer) renderer->Resize(window.drawableWidth(), window.drawableHeight());
+        if (ev.resized) {
+          if (renderer) renderer->Resize(window.drawableWidth(), window.drawableHeight());
+          ui.SetScreenSize(window.drawableWidth(), window.drawableHeight());
+        }
         if (ev.wentToBackground) {
           // Nothing the player did may be lost while the game is away, and no game time passes.
           engine::PlayerPrefs::Save();
@@ -183,11 +262,17 @@ int RunGame(const GameOptions& options) {
           continue;
         }
       }
+      if (options.quitAfter &&
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= *options.quitAfter) {
+        break;
+      }
       const bool inGame = InGameScene(engine);
       if (inGame) {
         if (options.frames && gameFrames >= *options.frames) break;
         if (player && !options.frames && player->finished()) break;
-        if (player && !player->finished()) player->Step();
+        // The script starts once the game scene has had its first frame, whose Start hooks put
+        // up the menu that a first `tap` presses.
+        if (player && gameFrames > 0 && !player->finished()) player->Step();
         if (player && !player->error().empty()) {
           std::cerr << "pinflick: " << player->error() << "\n";
           status = 1;
@@ -220,6 +305,7 @@ int RunGame(const GameOptions& options) {
           if (gm && gm->menuPanel) gm->menuPanel->ButtonStartGame();
         }
       }
+      live.Update(engine);
     }
   } catch (const std::exception& e) {
     std::cerr << "pinflick: " << e.what() << "\n";
@@ -233,15 +319,13 @@ int RunGame(const GameOptions& options) {
       status = 1;
     }
   }
-  if (!options.dumpState.empty()) {
-    std::ofstream out(options.dumpState);
-    out << DumpState(engine).dump(2) << "\n";
-    if (!out) {
-      std::cerr << "pinflick: cannot write " << options.dumpState << "\n";
-      status = status ? status : 1;
-    }
+  if (!options.dumpState.empty() && !WriteText(options.dumpState, DumpState(engine).dump(2) + "\n")) {
+    std::cerr << "pinflick: cannot write " << options.dumpState << "\n";
+    status = status ? status : 1;
   }
   engine::PlayerPrefs::Save();
+  // The scene goes while every system it may call on its way out still exists.
+  engine.SetScene(nullptr);
   if (renderer) engine.RemoveSystem(renderer.get());
   return status;
 }

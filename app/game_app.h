@@ -19,6 +19,8 @@ struct GameOptions {
   std::filesystem::path script;
   std::filesystem::path dumpState;
   std::filesystem::path screenshot;  // render offscreen and write the last frame here
+  std::filesystem::path liveState;   // rewritten with the state whenever it changes
+  std::optional<double> quitAfter;   // stop cleanly after this many real seconds
   std::string timeServer;  // empty: the build setting
 };
 

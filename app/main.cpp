@@ -1,6 +1,6 @@
 // pinflick: the game, and its support commands.
 //   pinflick [--data-dir DIR] [--seed N] [--level N] [--autostart] [--headless] [--frames N]
-//            [--script FILE] [--dump-state FILE.json]
+//            [--script FILE] [--dump-state FILE.json] [--live-state FILE.json] [--quit-after S]
 //   pinflick prefs dump [--data-dir DIR]
 //   pinflick prefs set KEY VALUE [--int] [--data-dir DIR]
 #include "app/game_app.h"
@@ -54,8 +54,10 @@ int main(int argc, char** argv) {
   app.add_option("--frames", frames, "stop after N frames of the game scene")->check(CLI::NonNegativeNumber);
   app.add_option("--script", script, "play a script of input, then stop");
   app.add_option("--dump-state", dump, "at exit, write the run's state as JSON");
-  std::string screenshot;
+  std::string screenshot, liveState;
   app.add_option("--screenshot", screenshot, "render offscreen and write the last frame as a PNG");
+  app.add_option("--live-state", liveState, "while running, keep the run's state as JSON in this file");
+  app.add_option("--quit-after", game.quitAfter, "stop cleanly after S seconds of real time")->check(CLI::PositiveNumber);
   app.add_option("--time-server", game.timeServer, "SNTP server (HOST[:PORT], or off) in place of the build setting");
 
   auto* prefs = app.add_subcommand("prefs", "read or write the player's store");
@@ -87,5 +89,6 @@ int main(int argc, char** argv) {
   game.script = script;
   game.dumpState = dump;
   game.screenshot = screenshot;
+  game.liveState = liveState;
   return pinflick::RunGame(game);
 }

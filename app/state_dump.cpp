@@ -1,10 +1,40 @@
 #include "app/state_dump.h"
 
 #include "game/core/GameManager.h"
+#include "engine/render/mesh.h"
+#include "game/playfield/BowlingBall.h"
+#include "game/playfield/FlickControl.h"
 #include "game/playfield/LevelConfig.h"
 #include "game/ui/BasePanel.h"
+#include "game/ui/DailyLoginPanel.h"
+#include "game/ui/GiftPackagePanel.h"
+#include "game/ui/PausePanel.h"
 
 namespace pinflick {
+namespace {
+
+// A screen of the game: a BasePanel, or one of the panels that stand on their own.
+bool IsPanel(const engine::Component& c) {
+  return dynamic_cast<const BasePanel*>(&c) || dynamic_cast<const PausePanel*>(&c) || dynamic_cast<const DailyLoginPanel*>(&c) ||
+         dynamic_cast<const GiftPackagePanel*>(&c);
+}
+
+// The type names of the panels shown (on objects active in the hierarchy), in tree order.
+nlohmann::json ShownPanels(engine::Scene* scene) {
+  nlohmann::json panels = nlohmann::json::array();
+  if (!scene) return panels;
+  for (const auto& root : scene->roots()) {
+    root->Walk(false, [&](const engine::GameObject& o) {
+      for (const auto& c : o.components()) {
+        if (IsPanel(*c)) panels.push_back(c->typeName());
+      }
+      return true;
+    });
+  }
+  return panels;
+}
+
+}  // namespace
 
 nlohmann::json DumpState(engine::Engine& engine) {
   nlohmann::json j = nlohmann::json::object();
@@ -21,11 +51,14 @@ nlohmann::json DumpState(engine::Engine& engine) {
   j["canShoot"] = gm ? gm->mCanShootBall : false;
   j["charId"] = GameManager::CurrentCharId();
   j["style"] = gm ? std::string(engine::EnumNames<GameStyle>::names[static_cast<size_t>(gm->gameStyle)]) : "";
-  nlohmann::json panels = nlohmann::json::array();
-  if (engine.scene()) {
-    for (BasePanel* p : engine.scene()->FindObjectsOfType<BasePanel>(false)) panels.push_back(p->typeName());
-  }
-  j["activePanels"] = panels;
+  j["activePanels"] = ShownPanels(engine.scene());
+  // The ball in flight, by its mesh ("" between shots): which ball skin a launch used.
+  BowlingBall* ball = FlickControl::mInstance ? FlickControl::mInstance->GetBowlingBall() : nullptr;
+  const auto* ballMesh = ball ? ball->gameObject().GetComponent<engine::MeshFilter>() : nullptr;
+  j["ballInPlay"] = ballMesh ? ballMesh->mesh.path : "";
+  j["timeScale"] = engine::Engine::time().timeScale;
+  j["soundOff"] = TarvoGameManager::SoundOff;
+  j["vibrate"] = TarvoGameManager::Vibrate;
   return j;
 }
 

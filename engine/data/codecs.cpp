@@ -1,5 +1,6 @@
 #include "engine/data/codecs.h"
 
+#include "engine/data/registry.h"
 #include "engine/data/resources.h"
 #include "engine/data/template.h"
 
@@ -98,6 +99,28 @@ nlohmann::json Codec<Color>::Write(const Color& v, const WriteContext&) {
   return std::string(buf);
 }
 
+GameObject& ResolveObjectPath(std::string_view path, const ReadContext& ctx) {
+  GameObject* o = ctx.resolve ? ctx.resolve(path) : nullptr;
+  if (!o) ctx.Fail("no object at path '" + std::string(path) + "'");
+  return *o;
+}
+
+std::pair<std::string_view, std::string_view> SplitComponentPath(std::string_view text) {
+  const size_t colon = text.rfind(':');
+  const size_t slash = text.rfind('/');
+  if (colon == std::string_view::npos || (slash != std::string_view::npos && slash > colon)) return {text, {}};
+  return {text.substr(0, colon), text.substr(colon + 1)};
+}
+
+bool IsOfType(const Component& c, std::string_view typeName) {
+  const TypeInfo* type = TypeRegistry::Get().Find(typeid(c));
+  return type && type->IsA(typeName);
+}
+
+void RequireComponentType(std::string_view typeName, const ReadContext& ctx) {
+  if (!TypeRegistry::Get().Find(typeName)) ctx.Fail("no component type '" + std::string(typeName) + "'");
+}
+
 void Codec<Ref<GameObject>>::Read(const nlohmann::json& j, Ref<GameObject>& v, const ReadContext& ctx) {
   if (j.is_null()) {
     v = nullptr;
@@ -109,9 +132,7 @@ void Codec<Ref<GameObject>>::Read(const nlohmann::json& j, Ref<GameObject>& v, c
     v = nullptr;
     return;
   }
-  GameObject* o = ctx.resolve ? ctx.resolve(path) : nullptr;
-  if (!o) ctx.Fail("no object at path '" + path + "'");
-  v = o;
+  v = &ResolveObjectPath(path, ctx);
 }
 
 nlohmann::json Codec<Ref<GameObject>>::Write(const Ref<GameObject>& v, const WriteContext& ctx) {

@@ -7,7 +7,9 @@
 //   std::vector<X>                            a list of X
 //   records with RecordFields<R>              an object of the record's fields
 //   Ref<GameObject>                           path of an object of the same file ("Canvas/MenuPanel"), or null
-//   Ref<C> for a component type C             path of an object of the same file that has a C
+//   Ref<C> for a component type C             path of an object of the same file that has a C; a
+//                                             suffix ":TypeName" picks which of its C's
+//                                             ("Canvas/MenuPanel/Window:TweenAlpha")
 //   TemplateRef                               resource path of a template ("Obstacles/Wall_Move"), or ""
 //   AssetRef                                  resource path of an asset file ("meshes/ball_001.json"), or ""
 #pragma once
@@ -21,7 +23,9 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -255,22 +259,50 @@ struct Codec<Ref<GameObject>> {
   static nlohmann::json Write(const Ref<GameObject>& v, const WriteContext& ctx);
 };
 
+// "Path/To/Object:TypeName" split into the object's path and the type name ("" without a suffix).
+std::pair<std::string_view, std::string_view> SplitComponentPath(std::string_view text);
+// The object at `path` of the file being read; fails when there is none.
+GameObject& ResolveObjectPath(std::string_view path, const ReadContext& ctx);
+// Whether `c`'s registered type is `typeName` or derives from it.
+bool IsOfType(const Component& c, std::string_view typeName);
+// Fails unless `typeName` is a registered component type.
+void RequireComponentType(std::string_view typeName, const ReadContext& ctx);
+
+// The first component of `o` that is a C and, when typeName is given, of that registered type.
+template <class C>
+C* FindComponentOfType(const GameObject& o, std::string_view typeName) {
+  for (const auto& c : o.components()) {
+    if (auto* t = dynamic_cast<C*>(c.get()); t && (typeName.empty() || IsOfType(*t, typeName))) return t;
+  }
+  return nullptr;
+}
+
 template <class C>
 struct Codec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static void Read(const nlohmann::json& j, Ref<C>& v, const ReadContext& ctx) {
-    Ref<GameObject> o;
-    Codec<Ref<GameObject>>::Read(j, o, ctx);
-    if (!o) {
+    if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) {
       v = nullptr;
       return;
     }
-    C* c = o->GetComponent<C>();
-    if (!c) ctx.Fail("object '" + j.get<std::string>() + "' has no " + TypeNameOf(typeid(C)));
+    if (!j.is_string()) ctx.Fail("expected the path of an object, found " + JsonKind(j));
+    const auto [path, typeName] = SplitComponentPath(j.get_ref<const std::string&>());
+    if (!typeName.empty()) RequireComponentType(typeName, ctx);
+    GameObject& o = ResolveObjectPath(path, ctx);
+    C* c = FindComponentOfType<C>(o, typeName);
+    if (!c) ctx.Fail("object '" + std::string(path) + "' has no " + (typeName.empty() ? TypeNameOf(typeid(C)) : std::string(typeName)));
     v = c;
   }
+  // The suffix is written only when the object has another C ahead of this one.
   static nlohmann::json Write(const Ref<C>& v, const WriteContext& ctx) {
-    Ref<GameObject> o = v ? &v->gameObject() : nullptr;
-    return Codec<Ref<GameObject>>::Write(o, ctx);
+    if (!v) return nullptr;
+    const GameObject& o = v->gameObject();
+    std::string path = ctx.pathOf(&o);
+    if (FindComponentOfType<C>(o, "") == v.get()) return path;
+    const std::string& typeName = v->typeName();
+    if (FindComponentOfType<C>(o, typeName) != v.get()) {
+      throw std::runtime_error("refers to a " + typeName + " of '" + path + "' behind another of its kind, which a path cannot name");
+    }
+    return path + ":" + typeName;
   }
 };
 

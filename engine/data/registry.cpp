@@ -59,6 +59,35 @@ const TypeInfo& TypeRegistry::Require(const std::type_info& type) const {
   return *info;
 }
 
+namespace {
+
+void CheckObject(const GameObject& o, CheckContext& ctx) {
+  for (const auto& c : o.components()) {
+    const TypeInfo* type = TypeRegistry::Get().Find(typeid(*c));
+    if (!type) continue;
+    for (const CheckFn& check : type->checks) check(*c, ctx);
+  }
+  const Transform& t = o.transform();
+  const size_t length = ctx.objectPath.size();
+  for (size_t i = 0; i < t.childCount(); ++i) {
+    const GameObject& child = t.GetChild(i).gameObject();
+    ctx.objectPath += '/';
+    ctx.objectPath += child.name();
+    CheckObject(child, ctx);
+    ctx.objectPath.resize(length);
+  }
+}
+
+}  // namespace
+
+void CheckBuiltTree(const GameObject& root, const std::string& file, const Transform* above) {
+  CheckContext ctx;
+  ctx.file = file;
+  ctx.objectPath = root.name();
+  ctx.above = above;
+  CheckObject(root, ctx);
+}
+
 std::vector<std::string> TypeRegistry::Names() const {
   std::vector<std::string> out;
   for (const auto& [name, info] : byName_) out.push_back(name);

@@ -10,6 +10,9 @@
 // A field's C++ type picks its codec (codecs.h): numbers, text, vectors, colours, enums, lists,
 // plain records, references to objects and components of the same file (by path), templates and
 // assets (by resource path).
+//
+// A type may also register checks that need the whole tree (a handler name binds to a method up
+// the tree): they run once the outermost build is complete, see CheckBuiltTree.
 #pragma once
 
 #include "engine/core/component.h"
@@ -33,6 +36,20 @@ struct FieldInfo {
   std::function<nlohmann::json(const Component&, const WriteContext&)> write;
 };
 
+// Where a check of a built tree runs, for the error it raises.
+struct CheckContext {
+  std::string file;
+  std::string objectPath;
+  // The live object the tree's top is about to be put under; null for the top of a scene.
+  const Transform* above = nullptr;
+
+  [[noreturn]] void Fail(const std::string& field, const std::string& problem) const {
+    throw DataError(file, objectPath, field, problem);
+  }
+};
+
+using CheckFn = std::function<void(const Component&, const CheckContext&)>;
+
 struct TypeInfo {
   std::string name;
   const std::type_info* type = nullptr;
@@ -40,6 +57,7 @@ struct TypeInfo {
   std::vector<FieldInfo> fields;
   std::map<std::string, std::function<void(Component&)>, std::less<>> methods;
   std::vector<std::string> baseNames;  // nearest first
+  std::vector<CheckFn> checks;         // the base types' first
 
   const FieldInfo* FindField(std::string_view field) const;
   bool IsA(std::string_view typeName) const;
@@ -72,7 +90,16 @@ class TypeBuilder {
     return *this;
   }
 
-  // Takes over the fields and methods of an already registered base type.
+  // A check of a component of this type in its finished tree (see CheckBuiltTree); throws
+  // through CheckContext::Fail.
+  TypeBuilder& Check(std::function<void(const T&, const CheckContext&)> check) {
+    info_.checks.push_back([check = std::move(check)](const Component& c, const CheckContext& ctx) {
+      check(static_cast<const T&>(c), ctx);
+    });
+    return *this;
+  }
+
+  // Takes over the fields, methods and checks of an already registered base type.
   template <class B>
   TypeBuilder& Base();
 
@@ -122,9 +149,16 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
   const TypeInfo& base = TypeRegistry::Get().Require(typeid(B));
   for (const auto& f : base.fields) Replace(f);
   for (const auto& [name, m] : base.methods) info_.methods.emplace(name, m);
+  info_.checks.insert(info_.checks.begin(), base.checks.begin(), base.checks.end());
   info_.baseNames.push_back(base.name);
   info_.baseNames.insert(info_.baseNames.end(), base.baseNames.begin(), base.baseNames.end());
   return *this;
 }
+
+// Runs the registered checks of every component in the tree under `root`, inactive objects
+// included, as the outermost build that made it (a scene file, a template being instantiated)
+// finishes: `above` is where the tree is about to be attached. Throws DataError naming `file`,
+// the object path from `root` and the field.
+void CheckBuiltTree(const GameObject& root, const std::string& file, const Transform* above);
 
 }  // namespace engine

@@ -2,7 +2,9 @@
 
 #include "engine/core/log.h"
 #include "engine/data/data_error.h"
+#include "engine/data/registry.h"
 #include "engine/data/resources.h"
+#include "engine/data/scene_assets.h"
 #include "engine/data/template.h"
 
 namespace engine {
@@ -32,6 +34,7 @@ SceneFile Check(json doc, const std::string& shown) {
 void Activate(Engine& engine, Resources& resources, const std::string& name, const SceneFile& file) {
   // Built before the switch, so that a broken file leaves the running scene alone.
   auto roots = BuildObjects(file.objects, file.shown, resources);
+  for (const auto& root : roots) CheckBuiltTree(*root, file.shown, nullptr);
   engine.SetScene(std::make_unique<Scene>(file.name.empty() ? name : file.name));
   engine.scene()->AdoptAll(std::move(roots));
 }
@@ -44,8 +47,9 @@ void LoadScene(Engine& engine, Resources& resources, const std::string& name) {
   Activate(engine, resources, name, Check(Resources::ReadJson(path, shown), shown));
 }
 
-AsyncSceneLoad::AsyncSceneLoad(Engine& engine, Resources& resources, std::string name, bool readNow)
-    : engine_(engine), resources_(resources), name_(std::move(name)) {
+AsyncSceneLoad::AsyncSceneLoad(Engine& engine, Resources& resources, std::string name, bool readNow,
+                               ScenePreparation preparation)
+    : engine_(engine), resources_(resources), name_(std::move(name)), preparation_(std::move(preparation)) {
   std::filesystem::path path;
   try {
     path = resources_.SceneFile(name_);
@@ -54,18 +58,10 @@ AsyncSceneLoad::AsyncSceneLoad(Engine& engine, Resources& resources, std::string
     return;
   }
   const std::string shown = resources_.ShownName(path);
-  auto read = [this, path, shown] {
-    try {
-      json_ = Resources::ReadJson(path, shown);
-    } catch (const std::exception& e) {
-      readError_ = e.what();
-    }
-    read_ = true;
-  };
   if (readNow) {
-    read();
+    Read(path, shown);
   } else {
-    worker_ = std::thread(read);
+    worker_ = std::thread([this, path, shown] { Read(path, shown); });
   }
 }
 
@@ -73,19 +69,78 @@ AsyncSceneLoad::~AsyncSceneLoad() {
   if (worker_.joinable()) worker_.join();
 }
 
+// On the worker (or in the constructor): touches only this load's own fields until read_ is set.
+void AsyncSceneLoad::Read(const std::filesystem::path& path, const std::string& shown) {
+  try {
+    json_ = Resources::ReadJson(path, shown);
+  } catch (const std::exception& e) {
+    readError_ = e.what();
+  }
+  if (readError_.empty()) {
+    std::vector<std::string> more;
+    try {
+      if (preparation_.moreTemplates) more = preparation_.moreTemplates(json_);
+    } catch (const std::exception&) {
+      // The scene still loads; its first frame just makes those templates itself.
+    }
+    const SceneAssets found = CollectSceneAssets(json_, resources_, more);
+    for (const auto& t : found.templates) steps_.push_back({t, nullptr});
+    for (const auto& a : found.assets) {
+      for (const auto& [prefix, prepare] : preparation_.preparers) {
+        if (a.starts_with(prefix)) {
+          steps_.push_back({a, &prepare});
+          break;
+        }
+      }
+    }
+  }
+  read_ = true;
+}
+
+void AsyncSceneLoad::WaitForRead() {
+  if (worker_.joinable()) worker_.join();
+}
+
 float AsyncSceneLoad::progress() const {
   if (done_) return 1.0f;
-  return read_ ? 0.9f : 0.0f;
+  if (!read_) return 0.0f;
+  // Exactly 0.9 when ready, not a share rounded below it: waiters compare against 0.9.
+  if (prepared_ >= steps_.size()) return 0.9f;
+  return 0.9f * static_cast<float>(1 + prepared_) / static_cast<float>(1 + steps_.size());
+}
+
+std::vector<std::string> AsyncSceneLoad::preparedItems() const {
+  std::vector<std::string> paths;
+  if (!read_) return paths;
+  for (const auto& s : steps_) paths.push_back(s.path);
+  return paths;
+}
+
+void AsyncSceneLoad::PrepareSome() {
+  for (int n = 0; n < kPreparedPerFrame && prepared_ < steps_.size(); ++n, ++prepared_) {
+    const Item& item = steps_[prepared_];
+    if (item.preparer) {
+      (*item.preparer)(item.path);
+      continue;
+    }
+    try {
+      resources_.LoadTemplate(item.path);
+    } catch (const std::exception&) {
+      // Reported where the template is used, with the object and field that name it.
+    }
+  }
 }
 
 void AsyncSceneLoad::Poll() {
-  if (done_ || queued_ || !error_.empty() || !read_ || !allow_) return;
+  if (done_ || queued_ || !error_.empty() || !read_) return;
   if (worker_.joinable()) worker_.join();
   if (!readError_.empty()) {
     error_ = readError_;
     log::Error("{}", error_);
     return;
   }
+  PrepareSome();
+  if (prepared_ < steps_.size() || !allow_) return;
   queued_ = true;
   engine_.AtEndOfFrame([self = shared_from_this()] {
     try {
@@ -118,13 +173,18 @@ SceneManager& SceneManager::Get() {
 
 bool SceneManager::Exists() { return g_sceneManager != nullptr; }
 
-std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(const std::string& name) {
-  auto load = std::make_shared<AsyncSceneLoad>(engine_, resources_, name, deterministic_);
+std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(const std::string& name, TemplatePicker moreTemplates) {
+  auto load = std::make_shared<AsyncSceneLoad>(engine_, resources_, name, deterministic_,
+                                               ScenePreparation{preparers_, std::move(moreTemplates)});
   loads_.push_back(load);
   return load;
 }
 
 void SceneManager::LoadScene(const std::string& name) { engine::LoadScene(engine_, resources_, name); }
+
+void SceneManager::AddPreparer(std::string prefix, AssetPreparer prepare) {
+  preparers_.emplace_back(std::move(prefix), std::move(prepare));
+}
 
 void SceneManager::BeginFrame() {
   for (auto& load : loads_) {

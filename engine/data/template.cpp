@@ -38,6 +38,7 @@ class Builder {
     const TypeInfo* type;
     const json* fields;
     std::string objectPath;
+    std::string fieldPrefix = {};  // the descendant an instance's override reaches: "Caption/"
   };
 
   [[noreturn]] void Fail(const std::string& path, const std::string& problem) const {
@@ -46,6 +47,7 @@ class Builder {
   void ApplyPlacement(const json& node, GameObject& o, const std::string& path) const;
   void AddComponents(const json& list, GameObject& o, const std::string& path);
   void RegisterPaths(GameObject& o, const std::string& path);
+  void Override(GameObject& instance, const std::string& path, const std::string& key, const json& fields);
   GameObject* Resolve(std::string_view path) const;
 
   const std::string& file_;
@@ -187,26 +189,7 @@ std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& p
     RegisterPaths(*o, path);
     if (auto ov = node.find("overrides"); ov != node.end()) {
       if (!ov->is_object()) Fail(path, "'overrides' must map component types to their values");
-      for (auto it = ov->begin(); it != ov->end(); ++it) {
-        Component* target = nullptr;
-        const TypeInfo* type = nullptr;
-        for (const auto& c : o->components()) {
-          const TypeInfo* t = TypeRegistry::Get().Find(typeid(*c));
-          if (t && t->IsA(it.key())) {
-            target = c.get();
-            type = t;
-            break;
-          }
-        }
-        if (!target) Fail(path, "overrides name '" + it.key() + "', which the template's object does not have");
-        if (!it.value().is_object()) Fail(path, "overrides of '" + it.key() + "' must be an object");
-        if (auto en = it.value().find("enabled"); en != it.value().end()) {
-          bool enabled = true;
-          Codec<bool>::Read(*en, enabled, MakeContext(file_, path, type->name + ".enabled", nullptr, resources_));
-          target->SetEnabled(enabled);
-        }
-        pending_.push_back({target, type, &it.value(), path});
-      }
+      for (auto it = ov->begin(); it != ov->end(); ++it) Override(*o, path, it.key(), it.value());
     }
     return o;
   }
@@ -224,6 +207,43 @@ std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& p
   return o;
 }
 
+// `key` is a component type of the instance's root ("Button"), or the path of a descendant from
+// the root and then the type ("Caption/Label").
+void Builder::Override(GameObject& instance, const std::string& path, const std::string& key, const json& fields) {
+  GameObject* holder = &instance;
+  std::string typeName = key;
+  std::string prefix;
+  if (const size_t slash = key.rfind('/'); slash != std::string::npos) {
+    const std::string childPath = key.substr(0, slash);
+    typeName = key.substr(slash + 1);
+    Transform* child = childPath.empty() ? nullptr : instance.transform().Find(childPath);
+    if (!child) Fail(path, "overrides name '" + key + "', but the template has no object '" + childPath + "'");
+    holder = &child->gameObject();
+    prefix = childPath + "/";
+  }
+  Component* target = nullptr;
+  const TypeInfo* type = nullptr;
+  for (const auto& c : holder->components()) {
+    const TypeInfo* t = TypeRegistry::Get().Find(typeid(*c));
+    if (t && t->IsA(typeName)) {
+      target = c.get();
+      type = t;
+      break;
+    }
+  }
+  if (!target) {
+    Fail(path, "overrides name '" + key + "', which the template's object" +
+                   (prefix.empty() ? std::string() : " '" + prefix.substr(0, prefix.size() - 1) + "'") + " does not have");
+  }
+  if (!fields.is_object()) Fail(path, "overrides of '" + key + "' must be an object");
+  if (auto en = fields.find("enabled"); en != fields.end()) {
+    bool enabled = true;
+    Codec<bool>::Read(*en, enabled, MakeContext(file_, path, prefix + type->name + ".enabled", nullptr, resources_));
+    target->SetEnabled(enabled);
+  }
+  pending_.push_back({target, type, &fields, path, prefix});
+}
+
 GameObject* Builder::Resolve(std::string_view path) const {
   auto it = paths_.find(std::string(path));
   return it == paths_.end() ? nullptr : it->second;
@@ -234,7 +254,7 @@ void Builder::ApplyFields() {
   for (const Pending& p : pending_) {
     for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
       if (it.key() == "type" || it.key() == "enabled") continue;
-      const std::string fieldName = p.type->name + "." + it.key();
+      const std::string fieldName = p.fieldPrefix + p.type->name + "." + it.key();
       const FieldInfo* field = p.type->FindField(it.key());
       if (!field) throw DataError(file_, p.objectPath, fieldName, "unknown field");
       field->read(*p.component, it.value(), MakeContext(file_, p.objectPath, fieldName, resolve, resources_));
@@ -342,16 +362,22 @@ std::unique_ptr<GameObject> Template::Build() const {
   return root;
 }
 
+std::unique_ptr<GameObject> Template::BuildFor(const Transform* parent) const {
+  auto root = Build();
+  CheckBuiltTree(*root, file_, parent);
+  return root;
+}
+
 GameObject* Template::Instantiate(Transform* parent) const {
   Scene* scene = Engine::Get().scene();
   if (!scene) throw std::logic_error("Instantiate('" + path_ + "') with no active scene");
-  return scene->Adopt(Build(), parent);
+  return scene->Adopt(BuildFor(parent), parent);
 }
 
 GameObject* Template::Instantiate(const glm::vec3& position, const glm::quat& rotation, Transform* parent) const {
   Scene* scene = Engine::Get().scene();
   if (!scene) throw std::logic_error("Instantiate('" + path_ + "') with no active scene");
-  auto root = Build();
+  auto root = BuildFor(parent);
   Transform& t = root->transform();
   if (parent) {
     t.SetLocalPosition(parent->InverseTransformPoint(position));

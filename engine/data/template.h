@@ -9,6 +9,8 @@
 // or an instance of another template, with the placement and values it overrides:
 //   { "template": "Bowling", "name": "Pin 1", "position": [0, 0, 3],
 //     "overrides": { "Bowling": { "MinCollisionTime": 0.3 } } }
+// An override's key is a component type of the instance's root, or a descendant's path from the
+// root followed by its component type: "Caption/Label": { "text": "Play" }.
 // Paths of objects in the same file start at a top-level object: "ShooterPoint/FakeBall".
 #pragma once
 
@@ -43,10 +45,12 @@ class Template {
   const std::string& file() const { return file_; }
   const nlohmann::json& json() const { return root_; }
 
-  // A new tree, not live. Throws DataError.
+  // A new tree, not live. Throws DataError. The checks of the finished tree (CheckBuiltTree) are
+  // left to whoever builds the outermost tree.
   std::unique_ptr<GameObject> Build() const;
-  // Builds and adds to the active scene under `parent` (top level when null), keeping the
-  // template's own local pose; Awake and OnEnable run before it returns.
+  // Builds, checks the tree against where it goes (handler names bind up through `parent`), and
+  // adds it to the active scene under `parent` (top level when null), keeping the template's own
+  // local pose; Awake and OnEnable run before it returns.
   GameObject* Instantiate(Transform* parent = nullptr) const;
   // The same, placed at a world position and rotation.
   GameObject* Instantiate(const glm::vec3& position, const glm::quat& rotation, Transform* parent = nullptr) const;
@@ -60,6 +64,8 @@ class Template {
   const GameObject& prototype() const;
 
  private:
+  std::unique_ptr<GameObject> BuildFor(const Transform* parent) const;
+
   std::string path_;
   std::string file_;
   nlohmann::json root_;

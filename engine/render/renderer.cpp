@@ -4,9 +4,12 @@
 #include "engine/data/data_error.h"
 #include "engine/data/resources.h"
 #include "engine/physics/physics.h"
+#include "engine/render/gl_program.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/render/render_types.h"
+#include "engine/render/ui_pass.h"
+#include "engine/ui/ui_system.h"
 
 #include <GLES3/gl3.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -70,6 +73,7 @@ uniform vec3 uSkyBottom;
 uniform vec3 uCamPos;
 uniform float uShadowStrength;
 uniform sampler2DShadow uShadow;
+uniform bool uInterface;  // meshes of the interface: premultiplied, with their tint's alpha
 out vec4 fragColor;
 
 float Shadow(vec3 n, vec3 l) {
@@ -113,7 +117,7 @@ void main() {
   c = mix(c, uSkyBottom, clamp((d - 30.0) / 45.0, 0.0, 0.5));
   // A gentle filmic curve: bright colours stay bright without burning out.
   c = (c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14) * 1.08;
-  fragColor = vec4(c, 1.0);
+  fragColor = uInterface ? vec4(c * vColor.a, vColor.a) : vec4(c, 1.0);
 }
 )";
 
@@ -150,39 +154,37 @@ out vec4 fragColor;
 void main() { fragColor = vec4(mix(uSkyBottom, uSkyTop, smoothstep(0.0, 1.0, vY)), 1.0); }
 )";
 
-GLuint Compile(GLenum type, const char* source) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    throw std::runtime_error(std::string("shader: ") + log);
-  }
-  return s;
-}
-
-GLuint Program(const char* vs, const char* fs) {
-  GLuint p = glCreateProgram();
-  GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    throw std::runtime_error(std::string("shader link: ") + log);
-  }
-  return p;
-}
-
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+// The centre of the mesh's box and the distance from it to the farthest vertex.
+void BoundingSphere(const MeshData& data, glm::vec3& centre, float& radius) {
+  if (data.vertices.empty()) return;
+  glm::vec3 lo(1e30f), hi(-1e30f);
+  for (const MeshVertex& v : data.vertices) {
+    lo = glm::min(lo, v.position);
+    hi = glm::max(hi, v.position);
+  }
+  centre = (lo + hi) * 0.5f;
+  float far = 0.0f;
+  for (const MeshVertex& v : data.vertices) far = std::max(far, glm::length(v.position - centre));
+  radius = std::max(far, 1e-6f);
+}
+
+// The part of `clip` (draw-list pixels x0, y0, x1, y1) inside `box` (framebuffer pixels x, y, width,
+// height), in framebuffer pixels; empty (width or height 0) when they do not meet.
+glm::ivec4 ScissorWithin(const glm::vec4& clip, glm::vec2 pixelsPerUi, const glm::ivec4& box) {
+  const glm::vec2 lo = glm::max(glm::vec2(clip.x, clip.y) * pixelsPerUi, glm::vec2(box.x, box.y));
+  const glm::vec2 hi = glm::min(glm::vec2(clip.z, clip.w) * pixelsPerUi, glm::vec2(box.x + box.z, box.y + box.w));
+  const glm::ivec2 a(glm::floor(lo)), b(glm::ceil(hi));
+  return {a.x, a.y, std::max(b.x - a.x, 0), std::max(b.y - a.y, 0)};
+}
+
+// Screen pixels of the interface per unit of the space its meshes are lit in: small units keep
+// them well inside the distance where the lit shader starts its fog.
+constexpr float kInterfaceUnit = 100.0f;
+// Where an interface mesh is seen from, in those units in front of it: far enough that the view
+// direction barely changes over the mesh, near enough that no fog reaches it.
+constexpr float kInterfaceEye = 10.0f;
 
 struct Instance {
   glm::mat4 model;
@@ -196,6 +198,8 @@ struct GpuMesh {
   size_t capacity = 0;
   float emissive = 0;
   bool castShadows = true;
+  glm::vec3 centre{0.0f};  // bounding sphere, for fitting the mesh into a widget
+  float radius = 1.0f;
 };
 
 struct Material {
@@ -206,7 +210,7 @@ struct Material {
 
 // Uniform locations, looked up once when the programs are made.
 struct LitUniforms {
-  GLint viewProj, lightViewProj, lightDir, lightColor, ambient, skyTop, skyBottom, camPos, shadowStrength, shadow;
+  GLint viewProj, lightViewProj, lightDir, lightColor, ambient, skyTop, skyBottom, camPos, shadowStrength, shadow, interface;
 };
 struct SkyUniforms {
   GLint skyTop, skyBottom;
@@ -228,6 +232,8 @@ struct Renderer::Impl {
   std::unordered_map<std::string, Material> materials;
   std::unordered_map<std::string, bool> broken;  // meshes and materials already reported
   int drawCalls = 0;
+  UiPass ui;
+  std::vector<Instance> uiInstance;  // one mesh of the interface at a time
 
   ~Impl() {
     for (auto& [k, m] : meshes) {
@@ -317,6 +323,7 @@ struct Renderer::Impl {
     GpuMesh m;
     m.emissive = data.emissive;
     m.castShadows = data.castShadows;
+    BoundingSphere(data, m.centre, m.radius);
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
@@ -381,6 +388,74 @@ struct Renderer::Impl {
     glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(list.size()));
     ++drawCalls;
   }
+
+  // The interface over the resolved frame, when a UI system runs.
+  void DrawInterface(const DirectionalLight& sun, const DirectionalLight* light, const Camera* camera) {
+    if (!UiSystem::Exists()) return;
+    UiSystem& system = UiSystem::Get();
+    const UiDrawList& list = system.BuildDrawList();
+    const glm::vec3 lightDir = InterfaceLight(light, camera);
+    const UiPass::Target target{resolveFbo, msaaFbo, {width, height}};
+    drawCalls += ui.Draw(list, system.fonts(), system.screenSize(), target,
+                         [&](const UiDrawList& l, const UiCommand& c, const UiPass::MeshPass& pass) { return DrawInterfaceMeshes(l, c, pass, sun, lightDir); });
+  }
+
+  // The light as the camera sees it: the interface's meshes are lit as the game shows them. With
+  // no light, one from the upper left and in front.
+  static glm::vec3 InterfaceLight(const DirectionalLight* light, const Camera* camera) {
+    if (!light) return glm::normalize(glm::vec3(0.35f, -0.75f, 0.55f));
+    const glm::vec3 d = glm::normalize(light->transform().forward());
+    if (!camera) return d;
+    const Transform& t = camera->transform();
+    return glm::normalize(glm::vec3(glm::dot(d, t.right()), glm::dot(d, t.up()), glm::dot(d, t.forward())));
+  }
+
+  // One draw per mesh, each in its clip. Returns the draw calls made (and leaves drawCalls to the
+  // pass, which counts them).
+  int DrawInterfaceMeshes(const UiDrawList& list, const UiCommand& command, const UiPass::MeshPass& pass, const DirectionalLight& sun,
+                          glm::vec3 lightDir) {
+    const int before = drawCalls;
+    glUseProgram(lit);
+    glDisable(GL_CULL_FACE);
+    // Draw-list pixels, in interface units, to clip space; the depth range holds the largest mesh
+    // the screen could show.
+    glm::mat4 proj(1.0f);
+    proj[0][0] = 2.0f * kInterfaceUnit / pass.uiScreen.x;
+    proj[1][1] = 2.0f * kInterfaceUnit / pass.uiScreen.y;
+    proj[2][2] = kInterfaceUnit / std::max(pass.uiScreen.x, pass.uiScreen.y);
+    proj[3] = glm::vec4(-1.0f, -1.0f, 0.0f, 1.0f);
+    glUniformMatrix4fv(litU.viewProj, 1, GL_FALSE, glm::value_ptr(proj));
+    glUniformMatrix4fv(litU.lightViewProj, 1, GL_FALSE, glm::value_ptr(glm::mat4(1.0f)));
+    glUniform3fv(litU.lightDir, 1, glm::value_ptr(lightDir));
+    glUniform3fv(litU.lightColor, 1, glm::value_ptr(Rgb(sun.color) * sun.intensity));
+    glUniform3fv(litU.ambient, 1, glm::value_ptr(Rgb(sun.ambient)));
+    glUniform3fv(litU.skyTop, 1, glm::value_ptr(Rgb(sun.skyTop)));
+    glUniform3fv(litU.skyBottom, 1, glm::value_ptr(Rgb(sun.skyBottom)));
+    glUniform1f(litU.shadowStrength, 0.0f);
+    glUniform1i(litU.interface, 1);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glUniform1i(litU.shadow, 0);
+    const glm::mat4 toUnits = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f / kInterfaceUnit));
+    for (uint32_t i = 0; i < command.meshCount; ++i) {
+      const UiMeshDraw& d = list.meshes[command.firstMesh + i];
+      GpuMesh* mesh = MeshFor(d.mesh);
+      if (!mesh) continue;
+      const glm::ivec4 scissor = ScissorWithin(d.clip, pass.pixelsPerUi, pass.box);
+      if (scissor.z == 0 || scissor.w == 0) continue;
+      glScissor(scissor.x, scissor.y, scissor.z, scissor.w);
+      const glm::mat4 unitSphere = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f / mesh->radius)) * glm::translate(glm::mat4(1.0f), -mesh->centre);
+      const glm::mat4 model = toUnits * d.model * unitSphere;
+      const glm::vec3 eye = glm::vec3(model[3]) - glm::vec3(0.0f, 0.0f, kInterfaceEye);
+      glUniform3fv(litU.camPos, 1, glm::value_ptr(eye));
+      uiInstance.assign(1, Instance{model, d.tint, {mesh->emissive, 0, 0, 0}});
+      Draw(*mesh, uiInstance);
+    }
+    glUniform1i(litU.interface, 0);
+    const int made = drawCalls - before;
+    drawCalls = before;
+    return made;
+  }
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
@@ -404,18 +479,20 @@ bool Renderer::Init(int width, int height, std::string* error) {
   try {
     impl_->width = std::max(width, 1);
     impl_->height = std::max(height, 1);
-    impl_->lit = Program(kLitVertex, kLitFragment);
-    impl_->depth = Program(kDepthVertex, kDepthFragment);
-    impl_->sky = Program(kSkyVertex, kSkyFragment);
+    impl_->lit = BuildProgram(kLitVertex, kLitFragment);
+    impl_->depth = BuildProgram(kDepthVertex, kDepthFragment);
+    impl_->sky = BuildProgram(kSkyVertex, kSkyFragment);
     const GLuint lit = impl_->lit;
     auto at = [lit](const char* name) { return glGetUniformLocation(lit, name); };
     impl_->litU = {at("uViewProj"), at("uLightViewProj"), at("uLightDir"), at("uLightColor"), at("uAmbient"),
-                   at("uSkyTop"),   at("uSkyBottom"),     at("uCamPos"),   at("uShadowStrength"), at("uShadow")};
+                   at("uSkyTop"),   at("uSkyBottom"),     at("uCamPos"),   at("uShadowStrength"), at("uShadow"),
+                   at("uInterface")};
     impl_->skyU = {glGetUniformLocation(impl_->sky, "uSkyTop"), glGetUniformLocation(impl_->sky, "uSkyBottom")};
     impl_->depthLightViewProj = glGetUniformLocation(impl_->depth, "uLightViewProj");
     glGenVertexArrays(1, &impl_->skyVao);
     impl_->MakeShadowMap();
     impl_->MakeTargets();
+    impl_->ui.Init();
     MeshData cube;
     cube = BuildMesh(nlohmann::json{{"shape", "cube"}, {"size", 1.0}}, "particle");
     impl_->Upload("#particle", cube);
@@ -432,6 +509,8 @@ void Renderer::Resize(int width, int height) {
   impl_->height = std::max(height, 1);
   impl_->MakeTargets();
 }
+
+bool Renderer::PrepareMesh(const std::string& path) { return impl_->MeshFor(path) != nullptr; }
 
 int Renderer::drawCallsLastFrame() const { return impl_->drawCalls; }
 int Renderer::width() const { return impl_->width; }
@@ -500,6 +579,7 @@ void Renderer::Render() {
     glViewport(0, 0, r.width, r.height);
     glClearColor(sun.skyBottom.r, sun.skyBottom.g, sun.skyBottom.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    r.DrawInterface(sun, light, nullptr);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.resolveFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -577,10 +657,11 @@ void Renderer::Render() {
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
 
-  // Resolve the multisampled frame, then show it in the window.
+  // Resolve the multisampled frame, draw the interface over it, then show it in the window.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaaFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolveFbo);
   glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  r.DrawInterface(sun, light, camera);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, r.resolveFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);

@@ -4,7 +4,9 @@
 // from a shadow map, hemisphere ambient light, a sky gradient and a touch of fog; 4x
 // multisampling. Every mesh is drawn in one instanced call per pass (all pins together), so a
 // frame costs a couple of draw calls per kind of mesh. Bodies are drawn at their interpolated
-// pose between physics steps. Particle bursts are drawn as small lit cubes.
+// pose between physics steps. Particle bursts are drawn as small lit cubes. Over the finished
+// frame, with or without a camera, the interface: the UiSystem's draw list (ui_pass.h), its draw
+// calls counted with the scene's.
 //
 // The GL context must be current on the calling thread; everything happens on the main thread.
 #pragma once
@@ -29,6 +31,10 @@ class Renderer : public EngineSystem {
   void Resize(int width, int height);
 
   void Render() override;
+
+  // Builds the mesh file's geometry and uploads it now, so that the first frame that draws it does
+  // not stop to. False (logged once) for a mesh that cannot be made.
+  bool PrepareMesh(const std::string& path);
 
   // Writes the last drawn frame as a PNG. False with a message on failure.
   bool SaveScreenshot(const std::filesystem::path& file, std::string* error);

@@ -51,6 +51,7 @@ class Button : public Component, public PressReceiver {
 
   void OnPress(bool isDown) override;
   void Update() override;  // the pressed look
+  void OnDisable() override;  // back to rest at once
   // Calls the handler bound to onClick (the toolkit calls this on a click).
   void Click();
 
@@ -63,8 +64,14 @@ class Button : public Component, public PressReceiver {
   Bound Resolve(const std::string& handler) const;
 
  private:
+  void Call(const std::string& handler);
+  void ShowLook();
+
   bool held_ = false;
   float look_ = 0.0f;  // 0 at rest, 1 fully pressed
+  float springFrom_ = 0.0f;  // the look when the press let go
+  float spring_ = 1.0f;      // 0..1 through the spring back; 1: done
+  bool shown_ = true;        // the widget shows the current look
 };
 
 // A widget on which a press does not count as a swipe (the level map's close button area).

@@ -1,6 +1,8 @@
 #include "engine/ui/tween.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/data/handlers.h"
 #include "engine/ui/widget.h"
 
 #include <algorithm>
@@ -101,7 +103,15 @@ void Tween::Finish() {
   SetEnabled(false);
   // A handler may replace the handlers (or reset the tween): run a copy.
   auto handlers = handlers_;
+  const Ref<Tween> self(this);
   for (auto& h : handlers) h();
+  // The handlers may have taken the tween away with its object.
+  if (!self || onFinished.empty() || finishTarget.expired()) return;
+  if (const BoundMethod m = FindHandler(gameObject(), finishTarget.get(), onFinished)) {
+    (*m.method)(*m.component);
+  } else {
+    log::Warn("tween on '{}': no method '{}' to call", gameObject().name(), onFinished);
+  }
 }
 
 void TweenPosition::Apply(float e) { transform().SetLocalPosition(from + (to - from) * e); }

@@ -77,6 +77,10 @@ class UiSystem : public EngineSystem {
 
  private:
   void Dispatch();
+  void Press(glm::vec2 at);
+  void Release(glm::vec2 at);
+  // The object of the topmost placed widget that takes presses at `pixels`, inside its clip.
+  GameObject* HitTest(glm::vec2 pixels) const;
 
   std::unique_ptr<State> state_;
   std::unique_ptr<UiPainter> painter_;  // made on first use (draw_list.cpp)

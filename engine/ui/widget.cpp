@@ -1,8 +1,11 @@
 #include "engine/ui/widget.h"
 
+#include "engine/data/handlers.h"
 #include "engine/data/registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/tween.h"
+
+#include <utility>
 
 namespace engine {
 
@@ -64,7 +67,12 @@ void RegisterWidgetTypes() {
       .Field("onRelease", &Button::onRelease)
       .Field("pressScale", &Button::pressScale)
       .Field("pressDarken", &Button::pressDarken)
-      .Field("interactable", &Button::interactable);
+      .Field("interactable", &Button::interactable)
+      .Check([](const Button& b, const CheckContext& ctx) {
+        const std::pair<const char*, const std::string*> handlers[] = {
+            {".onClick", &b.onClick}, {".onPress", &b.onPress}, {".onRelease", &b.onRelease}};
+        for (const auto& [field, name] : handlers) RequireHandler(b.gameObject(), b.target.get(), *name, b.typeName() + field, ctx);
+      });
   r.Register<PressArea>("PressArea");
   r.Register<ScrollDot>("ScrollDot").Field("dotTag", &ScrollDot::dotTag);
   r.Register<ClickSound>("ClickSound")
@@ -79,7 +87,10 @@ void RegisterWidgetTypes() {
       .Field("style", &Tween::style)
       .Field("ignoreTimeScale", &Tween::ignoreTimeScale)
       .Field("finishTarget", &Tween::finishTarget)
-      .Field("onFinished", &Tween::onFinished);
+      .Field("onFinished", &Tween::onFinished)
+      .Check([](const Tween& t, const CheckContext& ctx) {
+        RequireHandler(t.gameObject(), t.finishTarget.get(), t.onFinished, t.typeName() + ".onFinished", ctx);
+      });
   r.Register<TweenPosition>("TweenPosition").Base<Tween>().Field("from", &TweenPosition::from).Field("to", &TweenPosition::to);
   r.Register<TweenScale>("TweenScale").Base<Tween>().Field("from", &TweenScale::from).Field("to", &TweenScale::to);
   r.Register<TweenRotation>("TweenRotation").Base<Tween>().Field("from", &TweenRotation::from).Field("to", &TweenRotation::to);

@@ -91,6 +91,7 @@ void DataManager::LoadData() {
   Overlay(characterData, PlayerPrefs::GetString("Characters", ""));
   Overlay(characterAdsData, PlayerPrefs::GetString("CharacterAds", ""));
   if (catalogue) {
+    MaxLevelIndex = static_cast<int>(catalogue->levelTemplates.size());
     for (size_t i = 0; i < catalogue->levelTemplates.size(); ++i) {
       const LevelConfig* level = catalogue->LevelPrototype(i);
       if (!level) continue;

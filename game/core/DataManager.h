@@ -33,6 +33,8 @@ class ProgressTable {
 class DataManager : public engine::Component {
  public:
   static inline engine::Ref<DataManager> Instance;
+  // The number of the last level: the size of the level catalogue, taken when the progress loads
+  // (91 for the full catalogue). No level after it is unlocked or stored.
   static inline int MaxLevelIndex = 91;
 
   ProgressTable characterData;

@@ -72,6 +72,11 @@ bool TarvoGameManager::CheckDailyGift() {
   return now.date.day() != d.day();
 }
 
+void TarvoGameManager::SetDailyGiftDayAsToday() {
+  PlayerPrefs::SetString("GetDailyGiftDay", engine::ShortDate(engine::ToLocal(engine::DeviceClock::UtcNow()).date));
+  PlayerPrefs::Save();
+}
+
 TimeSpan TarvoGameManager::GetTimeToLastSpin() {
   if (lastFreeSpinDate == "NULLDATE") lastFreeSpinDate = PlayerPrefs::GetString("LastFreeSpinDate", "");
   if (lastFreeSpinDate.empty()) {

@@ -43,6 +43,8 @@ class TarvoGameManager : public engine::Component {
 
   // True when a daily gift is due; answers at most once per object.
   bool CheckDailyGift();
+  // Stores today (local date, the short date CheckDailyGift reads) as the day the gift was taken.
+  void SetDailyGiftDayAsToday();
   // Time since the last free spin.
   engine::TimeSpan GetTimeToLastSpin();
   // Counts one free spin and records now as its moment.

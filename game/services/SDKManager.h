@@ -1,6 +1,8 @@
 // SDKManager: the game's one door to the platform services (adverts, analytics, game services).
-// Its object is created on first use and survives scene loads. The services behind it are
-// simulated on desktop; until they are connected every request is answered as "not available".
+// Its object is created on first use and survives scene loads. It owns the game's side of
+// rewarded videos: what the last video was asked for, and where its answer goes. Until the ad
+// back-ends are connected no video is ever ready and no answer comes by itself; an answer handed
+// to PlayVideoAdFinished (by a test, later by the ad layer) is routed all the same.
 #pragma once
 
 #include <string>
@@ -9,14 +11,30 @@ namespace pinflick {
 
 class SDKManager {
  public:
+  // What a rewarded video is for.
+  static constexpr int kAdRevive = 1;       // three more balls after the balls ran out
+  static constexpr int kAdDoubleCoins = 2;  // the level's coins once more
+
   static SDKManager& Instance();
 
   // Starts the platform services once; later calls do nothing.
   void InitSDK();
   bool initialised() const { return initialised_; }
 
+  // Sends one analytics event, named as the game names it ("CompleteLevel_005").
+  void AnalyticsGameEvent(const std::string& eventKey);
+
   // Whether any advert back-end has a rewarded video ready to play.
   bool CanPlayVideoAd() const;
+  // Asks for a rewarded video for `type` (kAdRevive, kAdDoubleCoins); remembered for its answer.
+  void PlayVideoAd(int type);
+  // The answer to the last video asked for, "success" or "fail": a watched revive video goes to
+  // RevivePanel::ReviveOK, any other answer to a revive to RevivePanel::ReviceCancel, a watched
+  // double-coins video to EndPanel::PlayAdsSuccess; any other answer changes nothing. Records the
+  // game time at which the advert finished, whatever the answer.
+  void PlayVideoAdFinished(const std::string& result);
+
+  int playAdType = 0;  // the type of the video asked for last; 0 before any
 
  private:
   bool initialised_ = false;

@@ -1,23 +1,22 @@
-// BasePanel: a screen of the game. Showing activates it and starts a refresh, every second, of how
-// its rewarded-video buttons look (bright when a video can play, grey otherwise); hiding
-// deactivates it and stops the refresh. Every override of Show or Hide calls the base first.
+// BasePanel: a screen of the game. Showing activates it, replays its entry tweens from their
+// start and refreshes, at once and then every second, how its rewarded-video buttons look;
+// hiding deactivates it and stops the refresh. Every override of Show or Hide calls the base
+// first. `direct` changes nothing; every caller passes false.
 #pragma once
 
 #include "engine/core/component.h"
-#include "engine/data/codecs.h"
-#include "engine/ui/widget.h"
+#include "engine/ui/tween.h"
+#include "game/ui/ButtonAdsUI.h"
 
 #include <vector>
 
 namespace pinflick {
 
-struct ButtonAdsUI {
-  engine::Ref<engine::Sprite> buttonAdsBg;
-  engine::Ref<engine::GameObject> buttonAdsBgAnim;
-};
-
 class BasePanel : public engine::Component {
  public:
+  // Entry animations, replayed from their start on every Show; position and scale tweens first
+  // put their object back on their "from" value, so a second Show looks exactly like the first.
+  std::vector<engine::Ref<engine::Tween>> commonTweens;
   std::vector<ButtonAdsUI> buttonAdsUI;
 
   virtual void Show(bool direct);
@@ -30,12 +29,3 @@ class BasePanel : public engine::Component {
 void RegisterBasePanel();
 
 }  // namespace pinflick
-
-namespace engine {
-template <>
-struct RecordFields<pinflick::ButtonAdsUI> {
-  static void Describe(RecordBuilder<pinflick::ButtonAdsUI>& b) {
-    b.Field("buttonAdsBg", &pinflick::ButtonAdsUI::buttonAdsBg).Field("buttonAdsBgAnim", &pinflick::ButtonAdsUI::buttonAdsBgAnim);
-  }
-};
-}  // namespace engine

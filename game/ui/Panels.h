@@ -1,66 +1,32 @@
-// The game's screens. Each is a BasePanel on its own scene object; they reach each other through
-// the GameManager's references. Their widgets and layouts come with the screens themselves.
+// The game's screens, in one include: the panel base, the panels the GameManager switches
+// between, the overlays over the menu (the prize wheel and the daily gift), and the small
+// components the screens are made of.
 #pragma once
 
 #include "game/ui/BasePanel.h"
-
-namespace engine {
-class Label;
-}
+#include "game/ui/ButtonAdsUI.h"
+#include "game/ui/CharacterPanel.h"
+#include "game/ui/DailyLoginPanel.h"
+#include "game/ui/EndPanel.h"
+#include "game/ui/GamePanel.h"
+#include "game/ui/GiftPackagePanel.h"
+#include "game/ui/LevelPanel.h"
+#include "game/ui/MenuPanel.h"
+#include "game/ui/MyTweenPostion.h"
+#include "game/ui/OnAreaPress.h"
+#include "game/ui/PagedGridPanel.h"
+#include "game/ui/PausePanel.h"
+#include "game/ui/RevivePanel.h"
+#include "game/ui/SettingPanel.h"
+#include "game/ui/SwitchPanel.h"
+#include "game/ui/TheLuckyRoller.h"
+#include "game/ui/UICharacterItem.h"
+#include "game/ui/UILevelItem.h"
 
 namespace pinflick {
 
-class MenuPanel : public BasePanel {
- public:
-  void Show(bool direct) override { BasePanel::Show(direct); }
-  void Hide(bool direct) override { BasePanel::Hide(direct); }
-  // Plays the level that is already loaded.
-  void ButtonStartGame();
-};
-
-class SettingPanel : public BasePanel {
- public:
-  void Show(bool direct) override { BasePanel::Show(direct); }
-  void Hide(bool direct) override { BasePanel::Hide(direct); }
-};
-
-class GamePanel : public BasePanel {
- public:
-  engine::Ref<engine::Label> ballNumLabel;
-  engine::Ref<engine::Label> levelLabel;
-
-  void Show(bool direct) override;
-  void Hide(bool direct) override { BasePanel::Hide(direct); }
-  void UpdateLeftBallNum(int num);
-};
-
-class EndPanel : public BasePanel {
- public:
-  bool isSuccess = false;
-
-  void Show(bool success, bool direct);
-  void Hide(bool direct) override { BasePanel::Hide(direct); }
-};
-
-class RevivePanel : public BasePanel {
- public:
-  void Show(bool direct) override { BasePanel::Show(direct); }
-  void Hide(bool direct) override { BasePanel::Hide(direct); }
-};
-
-class LevelPanel : public BasePanel {
- public:
-  void Show(bool direct) override { BasePanel::Show(direct); }
-  void Hide(bool direct) override { BasePanel::Hide(direct); }
-};
-
-class CharacterPanel : public BasePanel {
- public:
-  void Show(bool direct) override { BasePanel::Show(direct); }
-  void Hide(bool direct) override { BasePanel::Hide(direct); }
-};
-
-// Registers the panel types with the component registry.
+// Registers every type of the screens with the component registry, bases before the types that
+// derive from them. The toolkit's own types are registered by the engine.
 void RegisterUiTypes();
 
 }  // namespace pinflick

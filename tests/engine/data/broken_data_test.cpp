@@ -22,6 +22,8 @@ struct Broken {
 void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
 
 constexpr const char* kCase = "content/templates/Case.json";
+// A stand with one child, Top, that has a Target.
+constexpr const char* kStand = R"({"name": "Stand", "children": [{"name": "Top", "components": [{"type": "Target"}]}]})";
 
 // The snippet `gadget` as the fields of a Gadget on object Root/Kid of templates/Case.json.
 std::string WithGadget(const std::string& fields) {
@@ -69,6 +71,11 @@ const std::vector<Broken> kBroken = {
     Field("ObjectRefUnresolved", R"("buddy": "Root/Ghost")", "Gadget.buddy", "no object at path 'Root/Ghost'"),
     Field("ObjectRefNotFromTheTop", R"("buddy": "Kid")", "Gadget.buddy", "no object at path 'Kid'"),
     Field("ComponentRefToObjectWithoutIt", R"("target": "Root")", "Gadget.target", "object 'Root' has no Target"),
+    Field("ComponentRefOfAnUnknownType", R"("target": "Root/Kid:Gizmo")", "Gadget.target", "no component type 'Gizmo'"),
+    Field("ComponentRefOfATypeTheObjectLacks", R"("target": "Root/Kid:SpecialTarget")", "Gadget.target",
+          "object 'Root/Kid' has no SpecialTarget"),
+    Field("ComponentRefWithATypeToNoObject", R"("target": "Root/Ghost:Target")", "Gadget.target",
+          "no object at path 'Root/Ghost'"),
     Field("TemplateRefGivenNumber", R"("spawn": 1)", "Gadget.spawn", "expected the resource path of a template"),
     Field("TemplateRefMissing", R"("spawn": "Nope")", "Gadget.spawn", "no template 'Nope'"),
     Field("AssetRefGivenBool", R"("mesh": false)", "Gadget.mesh", "expected the resource path of an asset"),
@@ -128,6 +135,22 @@ const std::vector<Broken> kBroken = {
     {"OverrideOfAnUnknownField", "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Widget", "name": "Kid", "overrides": {"Gadget": {"colour": 1}}}]})",
      {kCase, "object 'Root/Kid'", "field 'Gadget.colour'", "unknown field"}},
+    {"OverrideOfAMissingDescendant", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "Stand", "name": "Kid", "overrides": {"Arm/Target": {}}}]})",
+     {kCase, "object 'Root/Kid'", "overrides name 'Arm/Target'", "the template has no object 'Arm'"},
+     {{"templates/Stand.json", kStand}}},
+    {"OverrideOfADescendantWithoutThatType", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "Stand", "name": "Kid", "overrides": {"Top/Gadget": {"count": 1}}}]})",
+     {kCase, "object 'Root/Kid'", "overrides name 'Top/Gadget'", "object 'Top' does not have"},
+     {{"templates/Stand.json", kStand}}},
+    {"OverrideOfADescendantsUnknownField", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "Stand", "name": "Kid", "overrides": {"Top/Target": {"colour": 1}}}]})",
+     {kCase, "object 'Root/Kid'", "field 'Top/Target.colour'", "unknown field"},
+     {{"templates/Stand.json", kStand}}},
+    {"OverrideWithAnEmptyPath", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "Stand", "name": "Kid", "overrides": {"/Target": {}}}]})",
+     {kCase, "object 'Root/Kid'", "overrides name '/Target'"},
+     {{"templates/Stand.json", kStand}}},
     {"TemplateContainsItself", "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Case", "name": "Kid"}]})",
      {kCase, "nest too deep", "contain itself"}},

@@ -1,6 +1,7 @@
 // A throwaway content folder and a few registered component types for the data-layer tests.
 //
-// Gadget has a field of every codec kind; Target is something a Ref<Target> can point at;
+// Gadget has a field of every codec kind; Target is something a Ref<Target> can point at, and so
+// is SpecialTarget, a Target of its own registered type;
 // Recorder writes its Awake and OnEnable into a journal and can look an object up while awake.
 #pragma once
 
@@ -48,6 +49,7 @@ struct RecordFields<data_test::Prize> {
 namespace data_test {
 
 class Target : public engine::Component {};
+class SpecialTarget : public Target {};
 
 class Gadget : public engine::Component {
  public:
@@ -100,6 +102,7 @@ class Recorder : public engine::Component {
 inline void RegisterTestTypes() {
   auto& registry = engine::TypeRegistry::Get();
   registry.Register<Target>("Target");
+  registry.Register<SpecialTarget>("SpecialTarget").Base<Target>();
   registry.Register<Gadget>("Gadget")
       .Field("flag", &Gadget::flag)
       .Field("count", &Gadget::count)

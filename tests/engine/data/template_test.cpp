@@ -251,5 +251,71 @@ TEST_F(TemplateTest, TemplatesAreLoadedOnceUntilCleared) {
   EXPECT_EQ(resources_.LoadTemplate("Stand")->prototype().GetComponent<Gadget>()->count, 2);
 }
 
+TEST_F(TemplateTest, OverridesReachDescendantsOfTheInstanceByPath) {
+  Write("templates/Button.json", R"({"name": "Button", "components": [{"type": "Gadget", "count": 1}],
+    "children": [{"name": "Caption", "components": [{"type": "Gadget", "label": "Play"}],
+                  "children": [{"name": "Glow", "active": false, "components": [{"type": "FancyGadget"}]}]}]})");
+  Write("templates/Menu.json", R"({"name": "Menu", "children": [
+    {"template": "Button", "name": "Start"},
+    {"template": "Button", "name": "Quit", "overrides": {
+      "Gadget": {"count": 2},
+      "Caption/Gadget": {"label": "Quit", "buddy": "Menu/Start"},
+      "Caption/Glow/FancyGadget": {"sparkle": 4, "enabled": false}}}]})");
+  auto menu = resources_.LoadTemplate("Menu")->Build();
+
+  const GameObject& quit = Child(*menu, "Quit");
+  EXPECT_EQ(quit.GetComponent<Gadget>()->count, 2) << "a key without a path is the root's";
+  EXPECT_EQ(Child(quit, "Caption").GetComponent<Gadget>()->count, 0) << "only the named fields change";
+  EXPECT_EQ(Child(quit, "Caption").GetComponent<Gadget>()->label, "Quit");
+  EXPECT_EQ(Child(quit, "Caption").GetComponent<Gadget>()->buddy.get(), &Child(*menu, "Start"))
+      << "its references resolve in the outer file";
+  const auto* glow = Child(quit, "Caption/Glow").GetComponent<FancyGadget>();
+  EXPECT_EQ(glow->sparkle, 4);
+  EXPECT_FALSE(glow->enabled());
+  EXPECT_EQ(Child(*menu, "Start/Caption").GetComponent<Gadget>()->label, "Play") << "the other instance is untouched";
+}
+
+// Pair has two Targets on one object (a plain one first) and a SpecialTarget alone on another.
+constexpr const char* kPair = R"({"name": "Pair",
+  "components": [{"type": "Gadget", "target": "Pair/Both:SpecialTarget"}, {"type": "Gadget", "target": "Pair/Both"},
+                 {"type": "Gadget", "target": "Pair/Both:Target"}, {"type": "Gadget", "target": "Pair/Solo:SpecialTarget"}],
+  "children": [{"name": "Both", "components": [{"type": "Target"}, {"type": "SpecialTarget"}]},
+               {"name": "Solo", "components": [{"type": "SpecialTarget"}]}]})";
+
+TEST_F(TemplateTest, AComponentReferenceMayNameWhichTypeOnTheObject) {
+  Write("templates/Pair.json", kPair);
+  auto pair = resources_.LoadTemplate("Pair")->Build();
+  const GameObject& both = Child(*pair, "Both");
+  const auto gadgets = pair->GetComponents<Gadget>();
+  ASSERT_EQ(gadgets.size(), 4u);
+  EXPECT_EQ(gadgets[0]->target.get(), both.GetComponent<SpecialTarget>());
+  EXPECT_EQ(gadgets[1]->target.get(), both.GetComponent<Target>()) << "without a type: the first";
+  EXPECT_EQ(gadgets[2]->target.get(), both.GetComponent<Target>()) << "a type names the first of that kind";
+  EXPECT_EQ(gadgets[3]->target.get(), Child(*pair, "Solo").GetComponent<SpecialTarget>());
+
+  // Written with the type only where the path alone would name another component.
+  const nlohmann::json saved = engine::SaveObject(*pair, "saved");
+  std::vector<std::string> written;
+  for (const auto& c : saved["components"]) written.push_back(c["target"]);
+  EXPECT_THAT(written, ElementsAre("Pair/Both:SpecialTarget", "Pair/Both", "Pair/Both", "Pair/Solo"));
+  Write("templates/Saved.json", saved.dump());
+  auto again = resources_.LoadTemplate("Saved")->Build();
+  EXPECT_EQ(again->GetComponents<Gadget>()[0]->target.get(), Child(*again, "Both").GetComponent<SpecialTarget>());
+}
+
+TEST_F(TemplateTest, SavingAReferenceToTheSecondOfTwoAlikeComponentsIsRefused) {
+  GameObject* root = scene().CreateObject("Root");
+  root->AddComponent<Target>();
+  Target* second = root->AddComponent<Target>();
+  root->AddComponent<Gadget>()->target = second;
+  try {
+    engine::SaveObject(*root, "saved.json");
+    FAIL() << "wrote a path that reads back as another component";
+  } catch (const engine::DataError& e) {
+    EXPECT_THAT(e.what(), testing::HasSubstr("field 'Gadget.target'"));
+    EXPECT_THAT(e.what(), testing::HasSubstr("which a path cannot name"));
+  }
+}
+
 }  // namespace
 }  // namespace data_test

@@ -1,12 +1,11 @@
 // The pinflick command as support and scripted checks use it: a headless run that dumps its state,
 // and the prefs subcommands on the store that run leaves behind.
 #include "game_test_support.h"
+#include "pinflick_command.h"
 #include "shipped_content.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,71 +21,30 @@ using game_test::fs::path;
 using game_test::ReadText;
 using game_test::ScratchFolder;
 
-const path kBinary = path(PF_TEST_BINARY_DIR) / "app" / "pinflick";
-
-std::string Quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using pf_test_support::CommandOutcome;
 
 class CommandTest : public testing::Test {
  protected:
-  // Runs pinflick with `args` (each passed as one argument) and the scratch store.
-  Outcome Run(const std::vector<std::string>& args) {
-    std::string command = Quoted(kBinary.string());
-    for (const auto& a : args) command += " " + Quoted(a);
-    command += " --data-dir " + Quoted(data_.string());
-    const path out = scratch_.Path() / "stdout.txt";
-    const path err = scratch_.Path() / "stderr.txt";
-    command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
-    const int raw = std::system(command.c_str());
-    Outcome o;
-    o.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
-    o.out = ReadText(out);
-    o.err = ReadText(err);
-    return o;
-  }
+  CommandOutcome Run(const std::vector<std::string>& args) { return command_.Run(args); }
 
   // A headless run of 120 game frames; its state dump.
   nlohmann::json RunGame(std::vector<std::string> extra = {}) {
     const path dump = scratch_.Path() / "s.json";
     std::vector<std::string> args = {"--headless", "--frames", "120", "--dump-state", dump.string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    const Outcome o = Run(args);
+    const CommandOutcome o = Run(args);
     EXPECT_EQ(o.status, 0) << o.err;
     return nlohmann::json::parse(ReadText(dump), nullptr, false);
   }
 
-  // `prefs dump`, line by line, failing the test for a line that is not key<TAB>value.
-  std::vector<std::pair<std::string, std::string>> Dump() {
-    const Outcome o = Run({"prefs", "dump"});
-    EXPECT_EQ(o.status, 0) << o.err;
-    std::vector<std::pair<std::string, std::string>> lines;
-    std::istringstream in(o.out);
-    for (std::string line; std::getline(in, line);) {
-      const size_t tab = line.find('\t');
-      if (tab == std::string::npos || line.find('\t', tab + 1) != std::string::npos) {
-        ADD_FAILURE() << "not a key<TAB>value line: \"" << line << "\"";
-        continue;
-      }
-      lines.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-    }
-    return lines;
-  }
+  std::vector<std::pair<std::string, std::string>> Dump() { return command_.PrefsLines(); }
 
   static std::map<std::string, std::string> AsMap(const std::vector<std::pair<std::string, std::string>>& lines) {
     return {lines.begin(), lines.end()};
   }
 
   ScratchFolder scratch_;
-  const path data_ = scratch_.Path() / "data";
+  pf_test_support::PinflickCommand command_{scratch_.Path()};
 };
 
 TEST_F(CommandTest, HeadlessRunOfAFreshInstallEndsInTheMenu) {
@@ -154,7 +112,7 @@ class PrefsSetIntTest : public CommandTest, public testing::WithParamInterface<c
 TEST_P(PrefsSetIntTest, RefusesAValueThatIsNotAWholeNumber) {
   RunGame();
   const std::string value = GetParam();
-  const Outcome o = Run({"prefs", "set", "Coin", value, "--int"});
+  const CommandOutcome o = Run({"prefs", "set", "Coin", value, "--int"});
   EXPECT_NE(o.status, 0);
   EXPECT_NE(o.err.find("'" + value + "'"), std::string::npos) << "the message should name the value: " << o.err;
   EXPECT_EQ(AsMap(Dump()).at("Coin"), "0") << "a refused value must leave the store alone";

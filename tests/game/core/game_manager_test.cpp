@@ -112,7 +112,7 @@ class GameManagerTest : public testing::Test {
     EXPECT_EQ(revive_->gameObject().activeSelf(), expected == Outcome::Revive && before == E_GameState::RunGame);
     EXPECT_EQ(end_->gameObject().activeSelf(), over);
     if (over) {
-      EXPECT_EQ(end_->isSuccess, expected == Outcome::Won);
+      EXPECT_EQ(end_->levelSuccess, expected == Outcome::Won);
     }
     EXPECT_EQ(game_->gameObject().activeSelf(), !over) << "the HUD goes when the level ends";
   }
@@ -204,7 +204,7 @@ TEST_F(GameManagerTest, SecondRunOutAfterARevivedLevelLoses) {
   EXPECT_EQ(gm_->mGameState, E_GameState::OverGame);
   EXPECT_FALSE(revive_->gameObject().activeSelf()) << "no second revive offer";
   EXPECT_TRUE(end_->gameObject().activeSelf());
-  EXPECT_FALSE(end_->isSuccess);
+  EXPECT_FALSE(end_->levelSuccess);
 }
 
 TEST_F(GameManagerTest, DecliningTheReviveLoses) {
@@ -214,7 +214,7 @@ TEST_F(GameManagerTest, DecliningTheReviveLoses) {
   gm_->ReviveCancel();
   EXPECT_EQ(gm_->mGameState, E_GameState::OverGame);
   EXPECT_TRUE(end_->gameObject().activeSelf());
-  EXPECT_FALSE(end_->isSuccess);
+  EXPECT_FALSE(end_->levelSuccess);
 }
 
 class ReviveOutsideRunTest : public GameManagerTest, public testing::WithParamInterface<E_GameState> {};
@@ -240,7 +240,7 @@ TEST_F(GameManagerTest, LastPinClearedBetweenShotsWinsAtOnce) {
   EXPECT_EQ(gm_->mGameState, E_GameState::OverGame);
   EXPECT_FALSE(gm_->mCanShootBall);
   EXPECT_TRUE(end_->gameObject().activeSelf());
-  EXPECT_TRUE(end_->isSuccess);
+  EXPECT_TRUE(end_->levelSuccess);
   EXPECT_EQ(gm_->mGameScore, 5);
 }
 

@@ -83,7 +83,7 @@ TEST_F(TurnTest, EveryPinRemovedWasDownAndEarnedOneCoinAndTheLastOneWinsTheLevel
   EXPECT_EQ(g.score(), pins);
   EXPECT_EQ(g.gm().mGameState, E_GameState::OverGame);
   ASSERT_TRUE(Shown(g.gm().endPanel));
-  EXPECT_TRUE(g.gm().endPanel->isSuccess);
+  EXPECT_TRUE(g.gm().endPanel->levelSuccess);
   EXPECT_FALSE(Shown(g.gm().revivePanel));
   EXPECT_FALSE(Shown(g.gm().gamePanel));
   EXPECT_FALSE(g.gm().mCanShootBall);
@@ -152,7 +152,7 @@ TEST_F(TurnTest, TheLastPinFallingBetweenShotsWinsTheLevel) {
   EXPECT_EQ(g.score(), g.level().initHitBowlingNums);
   EXPECT_EQ(g.gm().mGameState, E_GameState::OverGame);
   ASSERT_TRUE(Shown(g.gm().endPanel));
-  EXPECT_TRUE(g.gm().endPanel->isSuccess);
+  EXPECT_TRUE(g.gm().endPanel->levelSuccess);
   EXPECT_FALSE(g.gm().mCanShootBall);
   EXPECT_EQ(g.level().GetLeftBallNum(), 3) << "no ball was spent";
 }
@@ -173,7 +173,7 @@ TEST_F(TurnTest, BallsRunningOutWithMostPinsStandingLoseTheLevel) {
   EXPECT_EQ(g.standing(), g.level().initHitBowlingNums);
   EXPECT_EQ(g.gm().mGameState, E_GameState::OverGame);
   ASSERT_TRUE(Shown(g.gm().endPanel));
-  EXPECT_FALSE(g.gm().endPanel->isSuccess);
+  EXPECT_FALSE(g.gm().endPanel->levelSuccess);
   EXPECT_FALSE(Shown(g.gm().revivePanel));
   EXPECT_FALSE(g.gm().mCanShootBall);
   g.Frames(30);
@@ -186,7 +186,7 @@ const char* Name(Outcome o) { return o == Outcome::Won ? "won" : o == Outcome::R
 
 Outcome OutcomeOf(GameScene& g) {
   if (Shown(g.gm().revivePanel)) return Outcome::Revive;
-  if (Shown(g.gm().endPanel) && g.gm().endPanel->isSuccess) return Outcome::Won;
+  if (Shown(g.gm().endPanel) && g.gm().endPanel->levelSuccess) return Outcome::Won;
   return Outcome::Lost;
 }
 

@@ -1,0 +1,55 @@
+// EndPanel: the end of a level, won or failed. It credits the level's coins, records the stars
+// (never lowering a better record), unlocks the next level, reports the first completion of
+// levels 1 to 5 and every fifth level to analytics, and leads on: replay, next level, home, or
+// the level's coins once more for a rewarded video.
+#pragma once
+
+#include "game/ui/BasePanel.h"
+
+#include <vector>
+
+namespace engine {
+class Label;
+}
+
+namespace pinflick {
+
+class EndPanel : public BasePanel {
+ public:
+  // Set in the scene.
+  engine::Ref<engine::Label> panelTitle;
+  std::vector<engine::Ref<engine::GameObject>> starObjs;  // first star first; each may pop by a TweenScale
+  engine::Ref<engine::GameObject> nextButtonLock;
+  engine::Ref<engine::GameObject> nextButtonUnLock;
+  engine::Ref<engine::Label> coinLabel;
+  engine::Ref<engine::Label> scoreLabel;
+  // The last Show's outcome.
+  bool levelSuccess = false;
+  int levelStarNum = 0;
+  int levelId = 0;
+  bool showNextlevel = false;
+
+  static constexpr float kStarInterval = 0.25f;  // s between the earned stars' pops
+
+  using BasePanel::Show;
+  // Opens the panel on the outcome of the level in play; called by the GameManager only.
+  void Show(bool success, bool direct);
+  void Hide(bool direct) override { BasePanel::Hide(direct); }
+
+  void ButtonRepeatGame();
+  void ButtonNextGame();
+  void ButtonHome();
+  void ButtonAds();
+  // The double-coins video was watched to its end.
+  void PlayAdsSuccess();
+
+ private:
+  void RecordWin();
+  void ShowStars();
+  void SetNextButton();
+  void PlayLevel();
+};
+
+void RegisterEndPanel();
+
+}  // namespace pinflick

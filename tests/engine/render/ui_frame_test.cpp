@@ -1,0 +1,233 @@
+// The interface drawn offscreen over a frame with no camera (as the loading screen is): a canvas
+// made in code, rendered by the real Renderer into SDL's offscreen window, written as a PNG and
+// read back. The panel shows its colour with round corners and a soft shadow, the text is crisp,
+// the icon is drawn, a mesh in a widget is lit and keeps its place in the draw order, and the
+// interface's draw calls are counted.
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/data/resources.h"
+#include "engine/render/render_types.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widget.h"
+#include "scratch_folder.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+using engine::Color;
+
+struct Picture {
+  int w = 0, h = 0;
+  std::unique_ptr<unsigned char, void (*)(void*)> data{nullptr, stbi_image_free};
+  // x from the left, y from the top, as the PNG's rows run.
+  glm::ivec3 At(int x, int y) const {
+    const unsigned char* c = data.get() + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+    return {c[0], c[1], c[2]};
+  }
+};
+
+int Distance(glm::ivec3 a, glm::ivec3 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+glm::ivec3 Rgb255(const Color& c) { return {std::lround(c.r * 255), std::lround(c.g * 255), std::lround(c.b * 255)}; }
+
+const Color kPanel{0.239f, 0.545f, 1.0f, 1.0f};  // the palette's secondary #3D8BFF
+const Color kGold{1.0f, 0.788f, 0.157f, 1.0f};   // #FFC928
+const Color kInk{0.118f, 0.165f, 0.227f, 1.0f};  // #1E2A3A
+
+class UiFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    engine::WindowOptions options;
+    options.offscreen = true;
+    std::string error;
+    if (!window_.Open(options, &error)) GTEST_SKIP() << "no GL context: " << error;
+    renderer_ = std::make_unique<engine::Renderer>();
+    ASSERT_TRUE(renderer_->Init(window_.drawableWidth(), window_.drawableHeight(), &error)) << error;
+    engine_.SetScene(std::make_unique<engine::Scene>("ui"));
+    engine_.AddSystem(&ui_);
+    engine_.AddSystem(renderer_.get());
+    ui_.SetScreenSize(window_.drawableWidth(), window_.drawableHeight());
+    canvas_ = engine_.scene()->CreateObject("Canvas");
+    canvas_->AddComponent<engine::UiCanvas>();
+  }
+  void TearDown() override {
+    if (renderer_) engine_.RemoveSystem(renderer_.get());
+    engine_.RemoveSystem(&ui_);
+    engine_.SetScene(nullptr);
+  }
+
+  // A widget of type W under the canvas, its centre at (x, y) on the design canvas from its
+  // top left (as the screens are designed).
+  template <class W>
+  W& Add(const std::string& name, glm::vec2 designCentre, glm::vec2 size) {
+    engine::GameObject* o = engine_.scene()->CreateObject(name, &canvas_->transform());
+    o->transform().SetLocalPosition({designCentre.x - 360.0f, 640.0f - designCentre.y, 0.0f});
+    W* w = o->AddComponent<W>();
+    w->size = size;
+    return *w;
+  }
+
+  // The frame rendered and written as a PNG in the test's folder, read back.
+  Picture Render(const std::string& file) {
+    engine_.RunFrame(1.0 / 60.0);
+    const auto png = scratch_.Path() / file;
+    std::string error;
+    EXPECT_TRUE(renderer_->SaveScreenshot(png, &error)) << error;
+    Picture p;
+    int channels = 0;
+    p.data.reset(stbi_load(png.string().c_str(), &p.w, &p.h, &channels, 3));
+    return p;
+  }
+  // Screen pixels (from the PNG's top left) of a point of the design canvas.
+  glm::ivec2 Px(glm::vec2 design) const {
+    const float s = ui_.canvasScale();
+    const glm::vec2 screen = ui_.screenSize();
+    return {std::lround(screen.x * 0.5f + (design.x - 360.0f) * s), std::lround(screen.y * 0.5f + (design.y - 640.0f) * s)};
+  }
+
+  void AddPanelLabelAndIcon() {
+    auto& panel = Add<engine::Sprite>("Panel", {360, 640}, {600, 520});
+    panel.shape = engine::SpriteShape::Rounded;
+    panel.radius = 36;
+    panel.fill = kPanel;
+    panel.shadow = 24;
+    panel.shadowOffset = {0, -8};
+    panel.shadowColor = {0, 0, 0, 0.25f};
+    auto& label = Add<engine::Label>("Heading", {360, 560}, {520, 110});
+    label.text = "Settings";
+    label.fontSize = 72;
+    auto& star = Add<engine::Sprite>("Star", {360, 760}, {120, 120});
+    star.shape = engine::SpriteShape::None;
+    star.icon = "star";
+    star.iconColor = kGold;
+    auto& title = Add<engine::Label>("Title", {360, 220}, {700, 160});
+    title.text = "Pinflick";
+    title.fontSize = 112;
+    title.outline = 4;
+    title.shadow = 6;
+  }
+
+  pf_test_support::ScratchFolder scratch_{"ui_render"};
+  engine::Engine engine_;
+  engine::Resources resources_{PF_TEST_CONTENT_DIR};
+  engine::Window window_;
+  std::unique_ptr<engine::Renderer> renderer_;
+  engine::UiSystem ui_;
+  engine::GameObject* canvas_ = nullptr;
+};
+
+TEST_F(UiFrame, PanelTextAndIconAreDrawnOverThePlainBackground) {
+  AddPanelLabelAndIcon();
+  const Picture p = Render("panel.png");
+  ASSERT_TRUE(p.data) << "no picture written";
+  const engine::DirectionalLight noLight;
+  const glm::ivec3 background = Rgb255(noLight.skyBottom);
+
+  // The panel's colour at its centre; plain background far from it.
+  const glm::ivec2 centre = Px({360, 660});
+  EXPECT_LE(Distance(p.At(centre.x, centre.y), Rgb255(kPanel)), 6);
+  EXPECT_LE(Distance(p.At(4, p.h - 4), background), 6);
+
+  // Round corners: the corner of the panel's rectangle is outside the shape, a little in from it
+  // along the diagonal is inside.
+  const glm::ivec2 corner = Px({60, 380});
+  EXPECT_GT(Distance(p.At(corner.x + 1, corner.y + 1), Rgb255(kPanel)), 100) << "a square corner";
+  EXPECT_LE(Distance(p.At(corner.x + 14, corner.y + 14), Rgb255(kPanel)), 6);
+
+  // The soft shadow: darker than the background under the panel's lower edge, fading out below.
+  const glm::ivec2 under = Px({360, 900 + 10});
+  const glm::ivec2 below = Px({360, 900 + 40});
+  const int darkUnder = Distance(p.At(under.x, under.y), background), darkBelow = Distance(p.At(below.x, below.y), background);
+  EXPECT_GT(darkUnder, 15) << "a shadow under the panel";
+  EXPECT_LT(darkBelow, darkUnder) << "a shadow that fades";
+
+  // Crisp white text: many pure white pixels and few between white and the panel's blue.
+  int white = 0, between = 0;
+  const glm::ivec2 a = Px({100, 505}), b = Px({620, 615});
+  for (int y = a.y; y < b.y; ++y) {
+    for (int x = a.x; x < b.x; ++x) {
+      const glm::ivec3 c = p.At(x, y);
+      if (Distance(c, {255, 255, 255}) < 30) {
+        ++white;
+      } else if (Distance(c, Rgb255(kPanel)) >= 30) {
+        ++between;
+      }
+    }
+  }
+  EXPECT_GT(white, 800) << "the heading's strokes";
+  EXPECT_LT(between, white * 7 / 10) << "soft edges: " << between << " between, " << white << " white";
+
+  // The star icon: gold at its middle and over a good part of its box.
+  const glm::ivec2 star = Px({360, 765});
+  EXPECT_LE(Distance(p.At(star.x, star.y), Rgb255(kGold)), 12);
+  int gold = 0;
+  const glm::ivec2 s0 = Px({300, 700}), s1 = Px({420, 820});
+  for (int y = s0.y; y < s1.y; ++y) {
+    for (int x = s0.x; x < s1.x; ++x) gold += Distance(p.At(x, y), Rgb255(kGold)) < 20 ? 1 : 0;
+  }
+  EXPECT_GT(gold, 700);
+
+  // The title over the background: white strokes inside an ink outline.
+  int titleWhite = 0, titleInk = 0;
+  const glm::ivec2 t0 = Px({40, 150}), t1 = Px({680, 290});
+  for (int y = t0.y; y < t1.y; ++y) {
+    for (int x = t0.x; x < t1.x; ++x) {
+      const glm::ivec3 c = p.At(x, y);
+      titleWhite += Distance(c, {255, 255, 255}) < 30 ? 1 : 0;
+      titleInk += Distance(c, Rgb255(kInk)) < 200 && c.b < 160 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(titleWhite, 1500);
+  EXPECT_GT(titleInk, 500) << "the outline";
+
+  EXPECT_EQ(renderer_->drawCallsLastFrame(), 1) << "a screen of quads is one draw call";
+}
+
+TEST_F(UiFrame, AMeshInAWidgetIsLitAndKeepsItsPlaceInTheDrawOrder) {
+  auto& card = Add<engine::Sprite>("Card", {360, 640}, {300, 300});
+  card.fill = {1, 1, 1, 1};
+  auto& ball = Add<engine::UiMesh>("Ball", {360, 640}, {240, 240});
+  ball.mesh.path = "meshes/ball_001.json";
+  ball.fill = 0.9f;
+  auto& cover = Add<engine::Sprite>("Cover", {360, 740}, {300, 40});
+  cover.shape = engine::SpriteShape::Rect;
+  cover.fill = kInk;
+  const Picture p = Render("mesh.png");
+  ASSERT_TRUE(p.data);
+
+  // The ball covers the card's middle with shades of its own (lit), not the card's white.
+  int shaded = 0;
+  std::set<int> shades;
+  const glm::ivec2 m0 = Px({300, 560}), m1 = Px({420, 680});
+  for (int y = m0.y; y < m1.y; ++y) {
+    for (int x = m0.x; x < m1.x; ++x) {
+      const glm::ivec3 c = p.At(x, y);
+      shaded += Distance(c, {255, 255, 255}) > 40 ? 1 : 0;
+      shades.insert(c.r << 16 | c.g << 8 | c.b);
+    }
+  }
+  EXPECT_GT(shaded, 5000) << "the ball over the card";
+  EXPECT_GT(shades.size(), 40u) << "lit, not flat";
+  // Drawn after the ball, the cover is on top of it.
+  const glm::ivec2 onCover = Px({360, 740});
+  EXPECT_LE(Distance(p.At(onCover.x, onCover.y), Rgb255(kInk)), 6);
+  // Card corners are still the card's.
+  const glm::ivec2 cardCorner = Px({230, 510});
+  EXPECT_LE(Distance(p.At(cardCorner.x, cardCorner.y), {255, 255, 255}), 6);
+
+  EXPECT_EQ(renderer_->drawCallsLastFrame(), 4) << "card, ball, the ball's layer, cover";
+}
+
+}  // namespace
