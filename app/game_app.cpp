@@ -18,6 +18,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/store/player_prefs.h"
+#include "engine/ui/font_atlas.h"
 #include "engine/ui/ui_system.h"
 #include "game/ui/Panels.h"
 
@@ -26,6 +27,8 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <span>
+#include <vector>
 #include <sstream>
 
 namespace pinflick {
@@ -234,6 +237,11 @@ int RunGame(const GameOptions& options) {
   }
   LiveState live(options.liveState);
 
+  // The type scale's glyphs are made while the loading screen shows, one size a frame, so that no
+  // screen of the game stalls the first time it draws its text.
+  std::vector<float> glyphSizes;
+  if (renderer) glyphSizes = {72, 60, 48, 44, 40, 36, 32, 28};
+
   int gameFrames = 0;
   int loadingFrames = 0;
   int status = 0;
@@ -298,6 +306,11 @@ int RunGame(const GameOptions& options) {
       }
       engine.RunFrame(dt);
       if (window.isOpen()) window.Present();
+      if (!inGame && !glyphSizes.empty()) {
+        const float size = glyphSizes.back();
+        glyphSizes.pop_back();
+        ui.fonts().Prewarm(std::span<const float>(&size, 1), ui.canvasScale());
+      }
       if (inGame) {
         ++gameFrames;
         if (gameFrames == 1 && options.autostart) {

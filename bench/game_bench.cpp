@@ -6,6 +6,9 @@
 #include "game/core/GameManager.h"
 #include "engine/core/game_object.h"
 #include "engine/data/template.h"
+#include "engine/ui/draw_list.h"
+#include "engine/ui/ui_system.h"
+#include "game/ui/Panels.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +39,35 @@ void BM_GameSceneFrame(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(game->scene().objectCount());
 }
 BENCHMARK(BM_GameSceneFrame);
+
+// The game's own screens as the UI toolkit runs them each frame, headless: a whole frame of the
+// game scene (pointer dispatch, layout, the panels' tweens, and the level at rest behind), plus the
+// draw list the renderer would ask for (a fresh layout and the batching). Arg 0 is the menu over
+// level 1, arg 1 the level map. Counters: widgets placed, quads and draw commands.
+void BM_GameScreensUi(benchmark::State& state) {
+  auto game = GameInPlay(state);
+  if (!game) return;
+  GameManager* gm = GameManager::Instance.get();
+  gm->GameReset();
+  gm->gamePanel->Hide(false);
+  gm->menuPanel->Show(false);
+  if (state.range(0) == 1) gm->menuPanel->ButtonLevelMap();
+  game->RunFrames(60);
+  engine::Engine& engine = game->engine();
+  engine::UiSystem& ui = game->ui();
+  size_t quads = 0, commands = 0;
+  for (auto _ : state) {
+    engine.RunFrame(kFrame);
+    const engine::UiDrawList& list = ui.BuildDrawList();
+    quads = list.vertices.size() / 4;
+    commands = list.commands.size();
+    benchmark::DoNotOptimize(list.vertices.data());
+  }
+  state.counters["widgets"] = static_cast<double>(ui.lastLayout().size());
+  state.counters["quads"] = static_cast<double>(quads);
+  state.counters["commands"] = static_cast<double>(commands);
+}
+BENCHMARK(BM_GameScreensUi)->Arg(0)->Arg(1)->ArgName("screen")->Unit(benchmark::kMicrosecond);
 
 // Instantiating a template into the running game scene and removing it again at once.
 void BM_InstantiateTemplate(benchmark::State& state, const std::string& path) {

@@ -56,6 +56,7 @@ GameFixture::GameFixture(Rendering rendering)
   scenes_.SetDeterministic(true);
   engine_.AddSystem(&scenes_);
   engine_.AddSystem(&input_);
+  engine_.AddSystem(&ui_);
   engine_.AddSystem(&physics_);
   static std::once_flag registered;
   std::call_once(registered, [] { RegisterGameTypes(); });
@@ -86,12 +87,14 @@ void GameFixture::OpenWindowAndRenderer() {
   renderer_ = std::move(renderer);
   engine_.AddSystem(renderer_.get());
   input_.SetScreenSize(window_.drawableWidth(), window_.drawableHeight());
+  ui_.SetScreenSize(window_.drawableWidth(), window_.drawableHeight());
 }
 
 void GameFixture::RemoveSystems() {
   if (renderer_) engine_.RemoveSystem(renderer_.get());
   engine_.RemoveSystem(&physics_);
   engine_.RemoveSystem(&input_);
+  engine_.RemoveSystem(&ui_);
   engine_.RemoveSystem(&scenes_);
 }
 
@@ -140,6 +143,8 @@ void GameFixture::StartLevel(int level) {
 void GameFixture::RestartLevel() {
   GameManager* gm = GameManager::Instance.get();
   if (!gm || !gm->menuPanel) throw std::runtime_error("no game is running to restart");
+  // As the end panel's replay does: the panel goes first, or its veil would take the next drag.
+  if (gm->endPanel) gm->endPanel->Hide(false);
   gm->GameReset();
   // The frame after the reset removes the old level and starts the new one.
   RunFrames(1);

@@ -19,6 +19,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/ui/ui_system.h"
 #include "engine/store/prefs_store.h"
 
 #include <benchmark/benchmark.h>
@@ -86,6 +87,7 @@ class GameFixture {
   engine::Engine& engine() { return engine_; }
   engine::Resources& resources() { return resources_; }
   engine::Input& input() { return input_; }
+  engine::UiSystem& ui() { return ui_; }
   engine::PhysicsWorld& physics() { return physics_; }
   engine::Scene& scene();
   bool rendering() const { return renderer_ != nullptr; }
@@ -116,6 +118,7 @@ class GameFixture {
   engine::Resources resources_;
   engine::SceneManager scenes_;
   engine::Input input_;
+  engine::UiSystem ui_;
   engine::PhysicsWorld physics_;
   engine::Window window_;
   std::unique_ptr<engine::Renderer> renderer_;

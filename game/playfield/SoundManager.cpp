@@ -6,11 +6,18 @@
 #include "engine/core/log.h"
 #include "engine/data/registry.h"
 #include "engine/render/render_types.h"
+#include "engine/ui/ui_system.h"
 
 namespace pinflick {
 
 void SoundManager::Awake() {
   Instance = this;
+  // Every widget with a click sound also sounds the game's button click.
+  if (engine::UiSystem::Exists()) {
+    engine::UiSystem::Get().SetClickHook([] {
+      if (Instance) Instance->PlayOneShotSound(Instance->buttonClick, 1.0f);
+    });
+  }
   // Made now, while the game scene comes up, so that no first play waits for its synthesis.
   if (engine::AudioSystem::Exists()) {
     for (const auto* list : {&bowingHits, &bowlingHits, &wallHits, &fireBall, &bowingHide}) {
