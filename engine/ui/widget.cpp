@@ -3,6 +3,7 @@
 #include "engine/data/handlers.h"
 #include "engine/data/registry.h"
 #include "engine/ui/button.h"
+#include "engine/ui/number_roll.h"
 #include "engine/ui/tween.h"
 
 #include <utility>
@@ -80,6 +81,7 @@ void RegisterWidgetTypes() {
       .Field("trigger", &ClickSound::trigger)
       .Field("volume", &ClickSound::volume);
 
+  r.Register<NumberRoll>("NumberRoll").Field("duration", &NumberRoll::duration);
   r.Register<Tween>("Tween")
       .Field("duration", &Tween::duration)
       .Field("delay", &Tween::delay)

@@ -6,6 +6,7 @@
 #include "engine/data/registry.h"
 #include "engine/render/mesh.h"
 #include "engine/store/player_prefs.h"
+#include "engine/ui/number_roll.h"
 #include "engine/ui/widget.h"
 #include "game/playfield/CameraManager.h"
 #include "game/playfield/FlickControl.h"
@@ -116,7 +117,13 @@ void GameManager::SwitchStyle() {
 
 void GameManager::UpdateCoin(int addCoin) {
   SetCoin(Coin() + addCoin);
-  if (coinLabel) coinLabel->text = std::to_string(Coin());
+  if (!coinLabel) return;
+  // A counter that rolls counts up to the new balance; a plain label shows it at once.
+  if (auto* roll = coinLabel->gameObject().GetComponent<engine::NumberRoll>()) {
+    roll->RollTo(Coin());
+  } else {
+    coinLabel->text = std::to_string(Coin());
+  }
 }
 
 void GameManager::ShowLevelWorld(bool visible) {

@@ -80,10 +80,17 @@ void EndPanel::ShowStars() {
   for (size_t i = 0; i < starObjs.size() && static_cast<int>(i) < levelStarNum; ++i) {
     if (!starObjs[i]) continue;
     starObjs[i]->SetActive(true);
+    const float delay = kStarInterval * static_cast<float>(popped);
     if (auto* pop = starObjs[i]->GetComponent<engine::TweenScale>()) {
-      pop->delay = kStarInterval * static_cast<float>(popped);
+      pop->delay = delay;
       pop->SetEnabled(true);
       pop->ResetToBeginning();
+    }
+    if (!starChime.empty()) {
+      // The chime lands with the star as its pop reaches full size, each star a little louder.
+      StartRoutine(DelayActoin(delay + 0.15f, [this, popped] {
+        if (SoundManager* sounds = SoundManager::Instance.get()) sounds->PlayOneShotSound(starChime, 0.8f + 0.1f * static_cast<float>(popped));
+      }));
     }
     ++popped;
   }
@@ -150,6 +157,7 @@ void RegisterEndPanel() {
       .Field("nextButtonUnLock", &EndPanel::nextButtonUnLock)
       .Field("coinLabel", &EndPanel::coinLabel)
       .Field("scoreLabel", &EndPanel::scoreLabel)
+      .Field("starChime", &EndPanel::starChime)
       .Method("ButtonRepeatGame", &EndPanel::ButtonRepeatGame)
       .Method("ButtonNextGame", &EndPanel::ButtonNextGame)
       .Method("ButtonHome", &EndPanel::ButtonHome)

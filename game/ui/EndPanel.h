@@ -23,6 +23,7 @@ class EndPanel : public BasePanel {
   engine::Ref<engine::GameObject> nextButtonUnLock;
   engine::Ref<engine::Label> coinLabel;
   engine::Ref<engine::Label> scoreLabel;
+  engine::AssetRef starChime;  // sounds as each earned star lands; none when unset
   // The last Show's outcome.
   bool levelSuccess = false;
   int levelStarNum = 0;

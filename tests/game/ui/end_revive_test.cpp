@@ -114,6 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
                     WinCase{"TheLastLevelUnlocksNothing", kLastLevel, 2, std::nullopt, 3, 3, false, false}),
     [](const testing::TestParamInfo<WinCase>& p) { return std::string(p.param.name); });
 
+TEST_F(EndTest, EachEarnedStarLandsWithAChime) {
+  w().Start(2);
+  w().end->starChime = engine::AssetRef{"sounds/star.json"};
+  w().StartLevel();
+  w().level().mBallNums = 1;
+  const int before = UiWorld::Played("star");
+  w().gm->EndLevelWon();
+  w().Frames(60);
+  EXPECT_EQ(UiWorld::Played("star"), before + 2) << "one chime for each of the two stars earned";
+}
+
 TEST_F(EndTest, TheEarnedStarsPopOneAfterAnotherAQuarterSecondApart) {
   Finish(2, true, 2, 3);
   for (int i = 0; i < 3; ++i) {
