@@ -3,6 +3,7 @@
 #include "app/state_dump.h"
 #include "game/core/GameManager.h"
 #include "game/core/Register.h"
+#include "game/services/BuildSettings.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -39,15 +40,11 @@ constexpr double kFrame = 1.0 / 60.0;
 // needs well under 400).
 constexpr int kMaxLoadingFrames = 3000;
 
-std::optional<engine::SntpServer> TimeServer(const GameOptions& options, engine::Resources& resources) {
+std::optional<engine::SntpServer> TimeServer(const GameOptions& options, const BuildSettings& settings) {
   std::string server = options.timeServer;
   // Headless runs are tests and scripted checks: they reach a time server only when told which.
   if (server.empty() && options.headless) return std::nullopt;
-  if (server.empty()) {
-    const auto file = resources.AssetFile("settings.json");
-    const auto settings = engine::Resources::ReadJson(file, resources.ShownName(file));
-    if (auto it = settings.find("timeServer"); it != settings.end() && it->is_string()) server = it->get<std::string>();
-  }
+  if (server.empty()) server = settings.timeServer;
   return engine::ParseSntpServer(server);
 }
 
@@ -180,9 +177,18 @@ int RunGame(const GameOptions& options) {
   RegisterGameTypes();
   if (options.seed) engine.random().Seed(*options.seed);
 
+  // The build's settings are checked before anything starts: a wrong one names its field.
+  BuildSettings settings;
+  try {
+    settings = BuildSettings::Load(resources);
+  } catch (const engine::DataError& e) {
+    std::cerr << "pinflick: " << e.what() << "\n";
+    return 1;
+  }
+
   std::unique_ptr<engine::IndependentClock> clock;
   try {
-    clock = std::make_unique<engine::IndependentClock>(TimeServer(options, resources));
+    clock = std::make_unique<engine::IndependentClock>(TimeServer(options, settings));
   } catch (const engine::DataError& e) {
     std::cerr << "pinflick: " << e.what() << "\n";
     return 1;
