@@ -25,10 +25,19 @@ bool SDKManager::CanPlayVideoAd() const { return false; }
 
 void SDKManager::PlayVideoAd(int type) {
   playAdType = type;
+  waiting_ = ++lastRequest_;
   engine::log::Debug("rewarded video {} asked for: no advert back-end is ready", type);
 }
 
-void SDKManager::PlayVideoAdFinished(const std::string& result) {
+void SDKManager::PlayVideoAdFinished(const std::string& result) { VideoAdFinishedFor(waiting_, result); }
+
+void SDKManager::VideoAdFinishedFor(uint64_t request, const std::string& result) {
+  if (request == 0 || request != waiting_) return;
+  waiting_ = 0;
+  Dispatch(result);
+}
+
+void SDKManager::Dispatch(const std::string& result) {
   if (engine::Engine::Exists()) TarvoGameManager::SetTimeLastAdFinished(static_cast<float>(engine::Engine::time().time));
   GameManager* gm = GameManager::Instance.get();
   if (!gm) return;

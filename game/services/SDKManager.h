@@ -5,6 +5,7 @@
 // to PlayVideoAdFinished (by a test, later by the ad layer) is routed all the same.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace pinflick {
@@ -27,17 +28,29 @@ class SDKManager {
   // Whether any advert back-end has a rewarded video ready to play.
   bool CanPlayVideoAd() const;
   // Asks for a rewarded video for `type` (kAdRevive, kAdDoubleCoins); remembered for its answer.
+  // A new request replaces one still waiting: the older one's answers are dropped.
   void PlayVideoAd(int type);
-  // The answer to the last video asked for, "success" or "fail": a watched revive video goes to
+  // The answer to the video asked for, "success" or "fail": a watched revive video goes to
   // RevivePanel::ReviveOK, any other answer to a revive to RevivePanel::ReviceCancel, a watched
   // double-coins video to EndPanel::PlayAdsSuccess; any other answer changes nothing. Records the
   // game time at which the advert finished, whatever the answer.
+  // One video, one result: only the first answer to a waiting request counts; a second answer (ad
+  // SDKs send the reward and the close in either order, and sometimes twice) and an answer with no
+  // request waiting are dropped, so a revive is never cancelled and then granted, nor coins paid twice.
   void PlayVideoAdFinished(const std::string& result);
+  // The answer as the ad layer gives it: for request `request` only (see PlayVideoAd's callback).
+  void VideoAdFinishedFor(uint64_t request, const std::string& result);
+  // The request waiting for its answer; 0 when none is.
+  uint64_t waitingRequest() const { return waiting_; }
 
   int playAdType = 0;  // the type of the video asked for last; 0 before any
 
  private:
+  void Dispatch(const std::string& result);
+
   bool initialised_ = false;
+  uint64_t lastRequest_ = 0;
+  uint64_t waiting_ = 0;  // the request whose answer is still to come; 0 when none
 };
 
 }  // namespace pinflick

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -276,6 +277,17 @@ TEST_F(EndTest, AFailedDoubleCoinsVideoChangesNothing) {
   EXPECT_EQ(UiWorld::Events("AdsToDoubleCoinOK"), 0);
 }
 
+TEST_F(EndTest, ADoubleCoinsVideoPaysOnceWhateverItsAnswersRepeat) {
+  engine::PlayerPrefs::SetInt("Coin", 100);
+  Finish(2, true, 0, 7);
+  w().end->ButtonAds();
+  SDKManager::Instance().PlayVideoAdFinished("success");
+  SDKManager::Instance().PlayVideoAdFinished("success");
+  EXPECT_EQ(pinflick::TarvoGameManager::Coin(), 114) << "the level's coins twice in all, not three times";
+  EXPECT_EQ(UiWorld::Events("AdsToDoubleCoinOK"), 1);
+  EXPECT_EQ(SDKManager::Instance().waitingRequest(), 0u);
+}
+
 // The revive offer -----------------------------------------------------------------------------------
 
 class ReviveTest : public EndTest {
@@ -346,6 +358,45 @@ INSTANTIATE_TEST_SUITE_P(Ways, ReviveCancelTest,
                          testing::Values(CancelCase{"Skip", std::nullopt}, CancelCase{"FailedVideo", "fail"},
                                          CancelCase{"AnswerInAnotherCase", "Success"}),
                          [](const testing::TestParamInfo<CancelCase>& p) { return std::string(p.param.name); });
+
+// Only the first answer to a request counts; answers that come with no request waiting, or for a
+// request a newer one replaced, are dropped.
+struct AnswerOrder {
+  const char* name;
+  std::vector<std::string> answers;
+  bool revived;
+};
+
+class ReviveAnswersTest : public ReviveTest, public testing::WithParamInterface<AnswerOrder> {};
+
+TEST_P(ReviveAnswersTest, OneVideoGetsOneOutcome) {
+  OpenOffer();
+  w().revive->BtnRevive();
+  for (const auto& answer : GetParam().answers) SDKManager::Instance().PlayVideoAdFinished(answer);
+  w().Frames(30);
+  EXPECT_EQ(UiWorld::Events("AdsToReviveOK"), GetParam().revived ? 1 : 0);
+  EXPECT_EQ(w().gm->mGameState, GetParam().revived ? E_GameState::RunGame : E_GameState::OverGame);
+  EXPECT_EQ(w().level().GetLeftBallNum(), GetParam().revived ? 3 : 0) << "three balls, once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ReviveAnswersTest,
+                         testing::Values(AnswerOrder{"SuccessTwice", {"success", "success"}, true},
+                                         AnswerOrder{"FailThenSuccess", {"fail", "success"}, false},
+                                         AnswerOrder{"SuccessThenFail", {"success", "fail"}, true}),
+                         [](const testing::TestParamInfo<AnswerOrder>& p) { return std::string(p.param.name); });
+
+TEST_F(ReviveTest, AnAnswerWithNoRequestWaitingIsDropped) {
+  OpenOffer();
+  SDKManager::Instance().PlayVideoAdFinished("fail");
+  EXPECT_TRUE(UiWorld::Shown(w().revive)) << "no video was asked for: the offer stays";
+  w().revive->BtnRevive();
+  const uint64_t first = SDKManager::Instance().waitingRequest();
+  w().revive->BtnRevive();  // a second press asks again; the first request's answers no longer count
+  SDKManager::Instance().VideoAdFinishedFor(first, "fail");
+  EXPECT_TRUE(UiWorld::Shown(w().revive));
+  SDKManager::Instance().PlayVideoAdFinished("success");
+  EXPECT_EQ(UiWorld::Events("AdsToReviveOK"), 1);
+}
 
 TEST_F(ReviveTest, AnAnswerRecordsWhenTheAdvertFinished) {
   OpenOffer();
