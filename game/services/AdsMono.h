@@ -1,0 +1,24 @@
+// AdsMono: what every ad back-end offers: interstitials and rewarded videos, each asked first
+// whether it can be shown. The base answers "no" to everything and never calls a callback back.
+#pragma once
+
+#include "engine/core/component.h"
+
+#include <functional>
+#include <string>
+
+namespace pinflick {
+
+class AdsMono : public engine::Component {
+ public:
+  using ResultCallback = std::function<void(const std::string&)>;  // "success" or "fail"
+
+  virtual void Initialise() {}
+  virtual bool CanShowInterstitial() { return false; }
+  virtual void ShowInterstitial() {}
+  virtual bool CanPlayAd() { return false; }
+  virtual void PlayAd(ResultCallback callback) { (void)callback; }
+  virtual void AdsLog() {}
+};
+
+}  // namespace pinflick
