@@ -10,7 +10,10 @@
 #include "engine/data/data_error.h"
 #include "engine/data/resources.h"
 #include "engine/data/scene_loader.h"
+#include "engine/device/dialog.h"
 #include "engine/device/haptics.h"
+#include "engine/device/notifications.h"
+#include "engine/device/share.h"
 #include "engine/device/shared_clock.h"
 #include "engine/device/url.h"
 #include "engine/input/input.h"
@@ -18,6 +21,11 @@
 #include "engine/physics/physics.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/sdk/ads_mode.h"
+#include "engine/sdk/sdk_system.h"
+#include "engine/sdk/sdk_types.h"
+#include "engine/sdk/analytics.h"
+#include "engine/sdk/game_services.h"
 #include "engine/store/player_prefs.h"
 #include "engine/ui/font_atlas.h"
 #include "engine/ui/ui_system.h"
@@ -107,11 +115,15 @@ struct QuietDevices {
       return true;
     });
     engine::SetRumbler([](float, int) { return false; });
+    engine::SetShareHeadless(true);
+    engine::SetDialogHeadless(true);
   }
   ~QuietDevices() {
     if (!on_) return;
     engine::SetUrlOpener({});
     engine::SetRumbler({});
+    engine::SetShareHeadless(false);
+    engine::SetDialogHeadless(false);
   }
   QuietDevices(const QuietDevices&) = delete;
   QuietDevices& operator=(const QuietDevices&) = delete;
@@ -119,6 +131,24 @@ struct QuietDevices {
  private:
   bool on_;
 };
+
+// The simulated ads: a person in a real window closes the videos himself unless --ads picks a
+// behaviour; unattended runs (headless, screenshots) follow the mode, watch by default.
+bool SetUpAds(const GameOptions& options, bool unattended) {
+  engine::sdk::AdsSettings ads;
+  if (!options.ads.empty()) {
+    std::string error;
+    const auto mode = engine::sdk::ParseAdsMode(options.ads, &error);
+    if (!mode) {
+      std::cerr << "pinflick: --ads: " << error << "\n";
+      return false;
+    }
+    ads.mode = *mode;
+  }
+  ads.interactive = !unattended && options.ads.empty();
+  engine::sdk::SetAds(ads);
+  return true;
+}
 
 }  // namespace
 
@@ -173,8 +203,29 @@ int RunGame(const GameOptions& options) {
   engine.AddSystem(&input);
   // Right after Input: the interface sees the frame's pointer first and claims the presses it takes.
   engine.AddSystem(&ui);
+  // After the interface: the SDKs' events and videos run on the frame's real time, on the main thread.
+  engine::sdk::SdkSystem sdk;
+  engine.AddSystem(&sdk);
+  // Analytics land in the data folder; the game services and the notifications live for the run.
+  engine::analytics::SetDataFolder(options.dataDir);
+  engine::GameServices gameServices;
+  engine.AddSystem(&gameServices);
+  engine::LocalNotifications notifications;
+  notifications.Open();
+  engine.AddSystem(&notifications);
+  struct RemoveServices {
+    engine::Engine& e;
+    engine::EngineSystem* a;
+    engine::EngineSystem* b;
+    ~RemoveServices() {
+      e.RemoveSystem(b);
+      e.RemoveSystem(a);
+    }
+  } removeServices{engine, &gameServices, &notifications};
   engine.AddSystem(&physics);
   RegisterGameTypes();
+  engine::sdk::RegisterSdkTypes();
+  if (!SetUpAds(options, virtualClock)) return 2;
   if (options.seed) engine.random().Seed(*options.seed);
 
   // The build's settings are checked before anything starts: a wrong one names its field.

@@ -22,6 +22,7 @@ struct GameOptions {
   std::filesystem::path liveState;   // rewritten with the state whenever it changes
   std::optional<double> quitAfter;   // stop cleanly after this many real seconds
   std::string timeServer;  // empty: the build setting
+  std::string ads;         // --ads MODE; empty: not given (a window's player closes the videos)
 };
 
 // Runs the game; returns the process exit status. Errors are written to standard error.

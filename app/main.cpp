@@ -1,6 +1,7 @@
 // pinflick: the game, and its support commands.
 //   pinflick [--data-dir DIR] [--seed N] [--level N] [--autostart] [--headless] [--frames N]
 //            [--script FILE] [--dump-state FILE.json] [--live-state FILE.json] [--quit-after S]
+//            [--ads MODE]
 //   pinflick prefs dump [--data-dir DIR]
 //   pinflick prefs set KEY VALUE [--int] [--data-dir DIR]
 #include "app/game_app.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
   app.add_option("--live-state", liveState, "while running, keep the run's state as JSON in this file");
   app.add_option("--quit-after", game.quitAfter, "stop cleanly after S seconds of real time")->check(CLI::PositiveNumber);
   app.add_option("--time-server", game.timeServer, "SNTP server (HOST[:PORT], or off) in place of the build setting");
+  app.add_option("--ads", game.ads, "simulated ads: watch (default), close-early, close-then-reward, skip, none, fail-load")
+      ->check(CLI::IsMember({"watch", "close-early", "close-then-reward", "skip", "none", "fail-load"}));
 
   auto* prefs = app.add_subcommand("prefs", "read or write the player's store");
   prefs->require_subcommand(1);

@@ -8,6 +8,7 @@
 #include "engine/render/render_types.h"
 #include "engine/ui/widget.h"
 #include "game/playfield/Register.h"
+#include "game/services/SDKCombo.h"
 #include "game/ui/Panels.h"
 
 namespace pinflick {
@@ -22,6 +23,7 @@ void RegisterGameTypes() {
   RegisterLoadingPanel();
   RegisterPlayfieldTypes();
   RegisterUiTypes();
+  RegisterServiceTypes();
 }
 
 }  // namespace pinflick

@@ -5,6 +5,9 @@
 #include "engine/core/log.h"
 #include "game/ui/EndPanel.h"
 #include "game/ui/RevivePanel.h"
+#include "engine/device/url.h"
+#include "game/services/BuildSettings.h"
+#include "game/services/SdkBridge.h"
 
 namespace pinflick {
 
@@ -14,20 +17,45 @@ SDKManager& SDKManager::Instance() {
 }
 
 void SDKManager::InitSDK() {
-  if (initialised_) return;
   initialised_ = true;
-  engine::log::Debug("platform services: started (no advert back-end is connected yet)");
+  SdkBridge::Get().SDK_Init();
 }
 
-void SDKManager::AnalyticsGameEvent(const std::string& eventKey) { engine::log::Debug("analytics event {}", eventKey); }
+void SDKManager::AnalyticsGameEvent(const std::string& eventKey) {
+  engine::log::Debug("analytics event {}", eventKey);
+  SdkBridge::Get().UM_Event(eventKey);
+}
 
-bool SDKManager::CanPlayVideoAd() const { return false; }
+bool SDKManager::CanPlayVideoAd() const { return SdkBridge::Get().AD_CanPlayAd(); }
 
 void SDKManager::PlayVideoAd(int type) {
   playAdType = type;
   waiting_ = ++lastRequest_;
-  engine::log::Debug("rewarded video {} asked for: no advert back-end is ready", type);
+  const uint64_t request = waiting_;
+  SdkBridge::Get().AD_PlayAd([request](const std::string& result) { Instance().VideoAdFinishedFor(request, result); });
 }
+
+void SDKManager::ShowInterstitial() {
+  const float now = engine::Engine::Exists() ? static_cast<float>(engine::Engine::time().time) : 0.0f;
+  if (now < TarvoGameManager::TimeLastAdFinished() + TarvoGameManager::MinTimeToAllowNewAd) return;
+  AnalyticsGameEvent("ShowInterstitial");
+  TarvoGameManager::SetTimeLastAdFinished(now);
+  SdkBridge::Get().AD_ShowInterstitial();
+}
+
+void SDKManager::ShowBanner() { SdkBridge::Get().AD_ShowBanner(); }
+void SDKManager::HideBanner() { SdkBridge::Get().AD_HideBanner(); }
+void SDKManager::DF_ShareWithPic(const std::string& msg, const std::string& url, const std::string& picPath) {
+  SdkBridge::Get().DF_ShareWithPic(msg, url, picPath);
+}
+bool SDKManager::GameServerIsConnected() { return SdkBridge::Get().GC_IsSupport(); }
+void SDKManager::GameCenterConnect() { SdkBridge::Get().GC_Init(); }
+void SDKManager::ShowLeaderboards() { SdkBridge::Get().GC_ShowLeaderboard(); }
+void SDKManager::SendLeaderboard(const std::string& leaderboardKey, int score) {
+  SdkBridge::Get().GC_ReportGameScore(static_cast<int64_t>(score), leaderboardKey);
+}
+void SDKManager::ShowAchievements() { SdkBridge::Get().GC_ShowAchievements(); }
+void SDKManager::RateGame() { engine::OpenUrl(BuildSettings::Current().storePage); }
 
 void SDKManager::PlayVideoAdFinished(const std::string& result) { VideoAdFinishedFor(waiting_, result); }
 

@@ -43,6 +43,24 @@ class SDKManager {
   // The request waiting for its answer; 0 when none is.
   uint64_t waitingRequest() const { return waiting_; }
 
+  // An interstitial, at most once per MinTimeToAllowNewAd of game time and never that soon after
+  // any advert finished.
+  void ShowInterstitial();
+  void ShowBanner();
+  void HideBanner();
+  void DF_ShareWithPic(const std::string& msg, const std::string& url, const std::string& picPath);
+  bool GameServerIsConnected();
+  void GameCenterConnect();
+  void ShowLeaderboards();
+  void SendLeaderboard(const std::string& leaderboardKey, int score);
+  void ShowAchievements();
+  // Opens the game's page in the store.
+  void RateGame();
+  void GameCenterDisconnect() {}
+  void ShowLeaderboard(const std::string&) {}
+  void UnlockAchievement(const std::string&) {}
+  void sendHelpToEmail() {}
+
   int playAdType = 0;  // the type of the video asked for last; 0 before any
 
  private:

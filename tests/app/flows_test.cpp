@@ -218,4 +218,66 @@ TEST_F(FlowTest, TheDailyGiftPaysOncePerDay) {
   EXPECT_EQ(Prefs()["Coin"], "50");
 }
 
+// The rewarded videos, as the simulated ad networks play them unattended (--ads).
+struct VideoCase {
+  const char* mode;
+  const char* state;
+  int ballsLeft;
+  json panels;
+  int coins;
+};
+
+class ReviveVideoTest : public FlowTest, public testing::WithParamInterface<VideoCase> {};
+
+TEST_P(ReviveVideoTest, TheReviveVideoGrantsThreeBallsOnceOnlyWhenWatched) {
+  const std::string script = std::string("tap ButtonStartGame\n") + kNearlyLevelOne + kMiss + kMiss + "wait 1\ntap BtnRevive\nwait 8\n";
+  const json s = Play(script, {"--ads", GetParam().mode});
+  ASSERT_TRUE(s.is_object()) << last_.err;
+  EXPECT_EQ(s["state"], GetParam().state);
+  EXPECT_EQ(s["ballsLeft"], GetParam().ballsLeft);
+  EXPECT_EQ(Panels(s), GetParam().panels);
+  EXPECT_EQ(Prefs()["Coin"], std::to_string(GetParam().coins));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ReviveVideoTest,
+    testing::Values(VideoCase{"watch", "RunGame", 3, json::array({"GamePanel"}), 0},
+                    VideoCase{"close-then-reward", "RunGame", 3, json::array({"GamePanel"}), 0},
+                    VideoCase{"close-early", "OverGame", 0, json::array({"EndPanel"}), 4},
+                    VideoCase{"none", "RunGame", 0, json::array({"GamePanel", "RevivePanel"}), 0},
+                    VideoCase{"fail-load", "RunGame", 0, json::array({"GamePanel", "RevivePanel"}), 0}),
+    [](const testing::TestParamInfo<VideoCase>& p) {
+      std::string name = p.param.mode;
+      for (char& c : name) c = c == '-' ? '_' : c;
+      return name;
+    });
+
+TEST_F(FlowTest, TheDoubleCoinVideoPaysTheLevelsCoinsOnceMore) {
+  const std::string script = std::string("tap ButtonStartGame\n") + kWinLevelOne + "wait 1\ntap ButtonAds\nwait 8\n";
+  const json s = Play(script, {"--ads", "watch"});
+  ASSERT_TRUE(s.is_object()) << last_.err;
+  EXPECT_EQ(s["coins"], 2 * 6) << "level 1's six pins pay six coins, twice";
+  EXPECT_EQ(Panels(s), json::array({"MenuPanel"})) << "home a moment after the coins";
+  EXPECT_EQ(s["currentLevel"], 2);
+}
+
+TEST_F(FlowTest, AnalyticsOfAPlaythroughReachBothNetworksInOrder) {
+  Set("Coin", "500", true);
+  const std::string script = std::string("tap ButtonStartGame\n") + kWinLevelOne + "wait 1\ntap ButtonAds\nwait 8\n" +
+                             "tap ButtonLevelMap\nwait 0.5\ntap ButtonLevel 0\nwait 0.5\ntap ButtonStartGame\n" +
+                             kNearlyLevelOne + kMiss + kMiss + "wait 1\ntap BtnRevive\nwait 8\n" +
+                             "tap Show\nwait 0.5\ntap BtnHome\nwait 0.5\ntap ButtonBallMap\nwait 0.5\ntap ButtonSelect 1\nwait 0.5\n";
+  ASSERT_TRUE(Play(script, {"--ads", "watch"}).is_object()) << last_.err;
+  std::map<std::string, std::vector<std::string>> bySdk;
+  std::istringstream lines(pf_test_support::ReadFileText(command_.dataDir() / "analytics.jsonl"));
+  for (std::string line; std::getline(lines, line);) {
+    const json e = json::parse(line);
+    bySdk[e["sdk"].get<std::string>()].push_back(e["event"].get<std::string>());
+  }
+  const std::vector<std::string> expected = {"CompleteLevel_001", "AdsToDoubleCoin", "AdsToDoubleCoinOK",
+                                             "AdsToRevive", "AdsToReviveOK", "PurchaseChar_002"};
+  EXPECT_EQ(bySdk["keyed"], expected);
+  EXPECT_EQ(bySdk["second"], expected);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // interface's draw calls are counted.
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
+#undef STB_IMAGE_IMPLEMENTATION
 
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
@@ -14,6 +15,7 @@
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
+#include "offscreen_picture.h"
 #include "scratch_folder.h"
 
 #include <SDL.h>
@@ -28,17 +30,8 @@ namespace {
 
 using engine::Color;
 
-struct Picture {
-  int w = 0, h = 0;
-  std::unique_ptr<unsigned char, void (*)(void*)> data{nullptr, stbi_image_free};
-  // x from the left, y from the top, as the PNG's rows run.
-  glm::ivec3 At(int x, int y) const {
-    const unsigned char* c = data.get() + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
-    return {c[0], c[1], c[2]};
-  }
-};
-
-int Distance(glm::ivec3 a, glm::ivec3 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+using pf_test_support::ColourDistance;
+using pf_test_support::Picture;
 glm::ivec3 Rgb255(const Color& c) { return {std::lround(c.r * 255), std::lround(c.g * 255), std::lround(c.b * 255)}; }
 
 const Color kPanel{0.239f, 0.545f, 1.0f, 1.0f};  // the palette's secondary #3D8BFF
@@ -80,22 +73,9 @@ class UiFrame : public ::testing::Test {
   }
 
   // The frame rendered and written as a PNG in the test's folder, read back.
-  Picture Render(const std::string& file) {
-    engine_.RunFrame(1.0 / 60.0);
-    const auto png = scratch_.Path() / file;
-    std::string error;
-    EXPECT_TRUE(renderer_->SaveScreenshot(png, &error)) << error;
-    Picture p;
-    int channels = 0;
-    p.data.reset(stbi_load(png.string().c_str(), &p.w, &p.h, &channels, 3));
-    return p;
-  }
+  Picture Render(const std::string& file) { return pf_test_support::RenderPicture(engine_, *renderer_, scratch_.Path() / file); }
   // Screen pixels (from the PNG's top left) of a point of the design canvas.
-  glm::ivec2 Px(glm::vec2 design) const {
-    const float s = ui_.canvasScale();
-    const glm::vec2 screen = ui_.screenSize();
-    return {std::lround(screen.x * 0.5f + (design.x - 360.0f) * s), std::lround(screen.y * 0.5f + (design.y - 640.0f) * s)};
-  }
+  glm::ivec2 Px(glm::vec2 design) const { return pf_test_support::DesignPixel(ui_, design); }
 
   void AddPanelLabelAndIcon() {
     auto& panel = Add<engine::Sprite>("Panel", {360, 640}, {600, 520});
@@ -137,19 +117,19 @@ TEST_F(UiFrame, PanelTextAndIconAreDrawnOverThePlainBackground) {
 
   // The panel's colour at its centre; plain background far from it.
   const glm::ivec2 centre = Px({360, 660});
-  EXPECT_LE(Distance(p.At(centre.x, centre.y), Rgb255(kPanel)), 6);
-  EXPECT_LE(Distance(p.At(4, p.h - 4), background), 6);
+  EXPECT_LE(ColourDistance(p.At(centre.x, centre.y), Rgb255(kPanel)), 6);
+  EXPECT_LE(ColourDistance(p.At(4, p.h - 4), background), 6);
 
   // Round corners: the corner of the panel's rectangle is outside the shape, a little in from it
   // along the diagonal is inside.
   const glm::ivec2 corner = Px({60, 380});
-  EXPECT_GT(Distance(p.At(corner.x + 1, corner.y + 1), Rgb255(kPanel)), 100) << "a square corner";
-  EXPECT_LE(Distance(p.At(corner.x + 14, corner.y + 14), Rgb255(kPanel)), 6);
+  EXPECT_GT(ColourDistance(p.At(corner.x + 1, corner.y + 1), Rgb255(kPanel)), 100) << "a square corner";
+  EXPECT_LE(ColourDistance(p.At(corner.x + 14, corner.y + 14), Rgb255(kPanel)), 6);
 
   // The soft shadow: darker than the background under the panel's lower edge, fading out below.
   const glm::ivec2 under = Px({360, 900 + 10});
   const glm::ivec2 below = Px({360, 900 + 40});
-  const int darkUnder = Distance(p.At(under.x, under.y), background), darkBelow = Distance(p.At(below.x, below.y), background);
+  const int darkUnder = ColourDistance(p.At(under.x, under.y), background), darkBelow = ColourDistance(p.At(below.x, below.y), background);
   EXPECT_GT(darkUnder, 15) << "a shadow under the panel";
   EXPECT_LT(darkBelow, darkUnder) << "a shadow that fades";
 
@@ -159,9 +139,9 @@ TEST_F(UiFrame, PanelTextAndIconAreDrawnOverThePlainBackground) {
   for (int y = a.y; y < b.y; ++y) {
     for (int x = a.x; x < b.x; ++x) {
       const glm::ivec3 c = p.At(x, y);
-      if (Distance(c, {255, 255, 255}) < 30) {
+      if (ColourDistance(c, {255, 255, 255}) < 30) {
         ++white;
-      } else if (Distance(c, Rgb255(kPanel)) >= 30) {
+      } else if (ColourDistance(c, Rgb255(kPanel)) >= 30) {
         ++between;
       }
     }
@@ -171,11 +151,11 @@ TEST_F(UiFrame, PanelTextAndIconAreDrawnOverThePlainBackground) {
 
   // The star icon: gold at its middle and over a good part of its box.
   const glm::ivec2 star = Px({360, 765});
-  EXPECT_LE(Distance(p.At(star.x, star.y), Rgb255(kGold)), 12);
+  EXPECT_LE(ColourDistance(p.At(star.x, star.y), Rgb255(kGold)), 12);
   int gold = 0;
   const glm::ivec2 s0 = Px({300, 700}), s1 = Px({420, 820});
   for (int y = s0.y; y < s1.y; ++y) {
-    for (int x = s0.x; x < s1.x; ++x) gold += Distance(p.At(x, y), Rgb255(kGold)) < 20 ? 1 : 0;
+    for (int x = s0.x; x < s1.x; ++x) gold += ColourDistance(p.At(x, y), Rgb255(kGold)) < 20 ? 1 : 0;
   }
   EXPECT_GT(gold, 700);
 
@@ -185,8 +165,8 @@ TEST_F(UiFrame, PanelTextAndIconAreDrawnOverThePlainBackground) {
   for (int y = t0.y; y < t1.y; ++y) {
     for (int x = t0.x; x < t1.x; ++x) {
       const glm::ivec3 c = p.At(x, y);
-      titleWhite += Distance(c, {255, 255, 255}) < 30 ? 1 : 0;
-      titleInk += Distance(c, Rgb255(kInk)) < 200 && c.b < 160 ? 1 : 0;
+      titleWhite += ColourDistance(c, {255, 255, 255}) < 30 ? 1 : 0;
+      titleInk += ColourDistance(c, Rgb255(kInk)) < 200 && c.b < 160 ? 1 : 0;
     }
   }
   EXPECT_GT(titleWhite, 1500);
@@ -214,7 +194,7 @@ TEST_F(UiFrame, AMeshInAWidgetIsLitAndKeepsItsPlaceInTheDrawOrder) {
   for (int y = m0.y; y < m1.y; ++y) {
     for (int x = m0.x; x < m1.x; ++x) {
       const glm::ivec3 c = p.At(x, y);
-      shaded += Distance(c, {255, 255, 255}) > 40 ? 1 : 0;
+      shaded += ColourDistance(c, {255, 255, 255}) > 40 ? 1 : 0;
       shades.insert(c.r << 16 | c.g << 8 | c.b);
     }
   }
@@ -222,10 +202,10 @@ TEST_F(UiFrame, AMeshInAWidgetIsLitAndKeepsItsPlaceInTheDrawOrder) {
   EXPECT_GT(shades.size(), 40u) << "lit, not flat";
   // Drawn after the ball, the cover is on top of it.
   const glm::ivec2 onCover = Px({360, 740});
-  EXPECT_LE(Distance(p.At(onCover.x, onCover.y), Rgb255(kInk)), 6);
+  EXPECT_LE(ColourDistance(p.At(onCover.x, onCover.y), Rgb255(kInk)), 6);
   // Card corners are still the card's.
   const glm::ivec2 cardCorner = Px({230, 510});
-  EXPECT_LE(Distance(p.At(cardCorner.x, cardCorner.y), {255, 255, 255}), 6);
+  EXPECT_LE(ColourDistance(p.At(cardCorner.x, cardCorner.y), {255, 255, 255}), 6);
 
   EXPECT_EQ(renderer_->drawCallsLastFrame(), 4) << "card, ball, the ball's layer, cover";
 }
