@@ -2,6 +2,7 @@
 
 #include "game/core/GameManager.h"
 #include "engine/render/mesh.h"
+#include "engine/sdk/video_playback.h"
 #include "game/playfield/BowlingBall.h"
 #include "game/playfield/FlickControl.h"
 #include "game/playfield/LevelConfig.h"
@@ -57,6 +58,9 @@ nlohmann::json DumpState(engine::Engine& engine) {
   const auto* ballMesh = ball ? ball->gameObject().GetComponent<engine::MeshFilter>() : nullptr;
   j["ballInPlay"] = ballMesh ? ballMesh->mesh.path : "";
   j["timeScale"] = engine::Engine::time().timeScale;
+  // A video advert on screen: "playing" during its countdown, "closable" once closing earns the reward.
+  const engine::sdk::VideoPlayback* video = engine::sdk::VideoPlayback::Current();
+  j["video"] = !video ? "" : video->countdownDone() ? "closable" : "playing";
   j["soundOff"] = TarvoGameManager::SoundOff;
   j["vibrate"] = TarvoGameManager::Vibrate;
   return j;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr double kSlack = 1e-6;  // as the SDK system's clock: 300 frames of 1/60 s make 5 s
 int g_running = 0;
+const VideoPlayback* g_current = nullptr;
 
 }  // namespace
 
@@ -23,12 +24,15 @@ VideoPlayback::Plan PlanFor(double countdownSeconds, double unattendedClose) {
 }
 
 bool VideoPlayback::AnyRunning() { return g_running > 0; }
+const VideoPlayback* VideoPlayback::Current() { return g_current; }
+bool VideoPlayback::countdownDone() const { return Elapsed() + kSlack >= plan_.countdownSeconds; }
 
 VideoPlayback::VideoPlayback(const Plan& plan, EndFn onEnd) : plan_(plan), onEnd_(std::move(onEnd)) {}
 
 std::shared_ptr<VideoPlayback> VideoPlayback::Start(const Plan& plan, EndFn onEnd) {
   std::shared_ptr<VideoPlayback> p(new VideoPlayback(plan, std::move(onEnd)));
   ++g_running;
+  g_current = p.get();
   p->openedAt_ = SdkSystem::Exists() ? SdkSystem::Get().now() : 0.0;
   std::weak_ptr<VideoPlayback> weak = p;
   VideoOverlay* overlay = VideoOverlay::Open(plan.countdownSeconds > 0, [weak] {
@@ -75,15 +79,16 @@ void VideoPlayback::Tick() {
 }
 
 void VideoPlayback::End() {
-  const bool countdownDone = Elapsed() + kSlack >= plan_.countdownSeconds;
+  const bool done = countdownDone();
   Stop();
-  if (auto onEnd = std::move(onEnd_)) onEnd(countdownDone);
+  if (auto onEnd = std::move(onEnd_)) onEnd(done);
 }
 
 void VideoPlayback::Stop() {
   if (!running_) return;
   running_ = false;
   --g_running;
+  if (g_current == this) g_current = nullptr;
   if (overlay_) overlay_->Close();
 }
 

@@ -39,6 +39,10 @@ class VideoPlayback : public std::enable_shared_from_this<VideoPlayback> {
 
   // Whether any video is up; one at a time.
   static bool AnyRunning();
+  // The video up now, or null.
+  static const VideoPlayback* Current();
+  // Its countdown has run out: closing it now earns the reward.
+  bool countdownDone() const;
 
  private:
   VideoPlayback(const Plan& plan, EndFn onEnd);

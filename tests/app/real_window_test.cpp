@@ -261,4 +261,39 @@ TEST_F(RealWindowTest, PlayClickedAndADragLaunchesABall) {
   EXPECT_EQ(end.value("ballsLeft", -1), balls - 1) << end.dump();
 }
 
+TEST_F(RealWindowTest, ClosingTheVideoAfterItsCountdownGrantsTheRevive) {
+  display_ = std::make_unique<VirtualDisplay>(scratch_.Path() / "xvfb.log");
+  ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start: " << ReadFileText(scratch_.Path() / "xvfb.log");
+
+  // The shots that leave two of level 1's six pins, played by a script; the run then stays up (the
+  // long wait) for the player's close. No --ads: in a window the player closes the video himself.
+  const fs::path script = scratch_.Path() / "revive.txt";
+  std::ofstream(script) << "tap ButtonStartGame\nwait 1\ndrag 0.5 0.6 0.485 0.3 0.3\nwait 8\n"
+                        << "drag 0.5 0.6 0.45 0.3 0.3\nwait 15\ndrag 0.5 0.6 0.45 0.3 0.3\nwait 15\n"
+                        << "wait 1\ntap BtnRevive\nwait 600\n";
+  Child game({(fs::path(PF_TEST_BINARY_DIR) / "app" / "pinflick").string(), "--data-dir", (scratch_.Path() / "data").string(),
+              "--live-state", live_.string(), "--script", script.string(), "--quit-after", "300"},
+             {"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, scratch_.Path() / "game.log");
+  ASSERT_TRUE(game.started());
+  const auto window = XDoTool("search --sync --name '^Pinflick$'", kStartSeconds);
+  ASSERT_TRUE(window) << Diagnostics();
+  std::string id;
+  std::istringstream(*window) >> id;
+
+  ASSERT_TRUE(WaitForState([](const auto& s) { return s.value("video", "") == "closable"; }, kStartSeconds))
+      << "the revive video never reached the end of its countdown" << Diagnostics();
+  EXPECT_EQ(Live().value("ballsLeft", -1), 0);
+  // The close button sits at the top right of the design canvas.
+  ASSERT_TRUE(XDoTool("mousemove --window " + id + " " + WindowPoint(640, 80) + " mousedown 1 sleep 0.1 mouseup 1"));
+  ASSERT_TRUE(WaitForState(
+      [](const auto& s) {
+        return s.value("ballsLeft", -1) == 3 && s.value("state", "") == "RunGame" &&
+               s.value("activePanels", nlohmann::json()) == nlohmann::json::array({"GamePanel"});
+      },
+      kStepSeconds))
+      << "the close did not grant the revive" << Diagnostics();
+  game.Signal(SIGTERM);
+  EXPECT_EQ(game.Wait(kStepSeconds), std::optional<int>(0)) << Diagnostics();
+}
+
 }  // namespace
