@@ -50,7 +50,7 @@ void SimulateLoad(F done) {
 
 void MobileAds::Initialize(const std::string& appId) {
   AppId() = appId;
-  log::Debug("mobile ads: initialised with application id '{}'", appId);
+  log::Debug("mobile ads: initialised");  // the application id is a key: never logged
 }
 
 bool MobileAds::initialized() { return !AppId().empty(); }
@@ -158,7 +158,7 @@ void InterstitialAd::LoadAd(const AdRequest&) {
 
 void InterstitialAd::Show() {
   if (destroyed_ || !loaded_ || VideoPlayback::AnyRunning()) {
-    log::Debug("interstitial '{}': nothing to show", adUnitId_);
+    log::Debug("interstitial: nothing to show");
     return;
   }
   loaded_ = false;

@@ -86,7 +86,7 @@ void PlacementSdk::Initialize(const std::string& gameId, bool testMode) {
   S().gameId = gameId;
   S().testMode = testMode;
   S().initialized = true;
-  log::Debug("placement ads: initialised with game id '{}'{}", gameId, testMode ? " in test mode" : "");
+  log::Debug("placement ads: initialised{}", testMode ? " in test mode" : "");  // the game id is not logged
 }
 
 bool PlacementSdk::isInitialized() { return S().initialized; }
