@@ -2,6 +2,7 @@
 
 #include "game/core/GameManager.h"
 #include "engine/core/engine.h"
+#include "engine/core/scene.h"
 #include "engine/core/log.h"
 #include "game/ui/EndPanel.h"
 #include "game/ui/RevivePanel.h"
@@ -9,11 +10,22 @@
 #include "game/services/BuildSettings.h"
 #include "game/services/SdkBridge.h"
 
+#include <stdexcept>
+
 namespace pinflick {
 
 SDKManager& SDKManager::Instance() {
-  static SDKManager manager;
-  return manager;
+  if (!m_Instance) {
+    if (GameManager* gm = GameManager::Instance.get()) {
+      m_Instance = gm->gameObject().AddComponent<SDKManager>();
+    } else {
+      // A scene without a game controller (a world put together for a test): an object of its own.
+      engine::Scene* scene = engine::Engine::Exists() ? engine::Engine::Get().scene() : nullptr;
+      if (!scene) throw std::logic_error("the platform services need a running scene");
+      m_Instance = scene->CreateObject("SDKManager")->AddComponent<SDKManager>();
+    }
+  }
+  return *m_Instance;
 }
 
 void SDKManager::InitSDK() {

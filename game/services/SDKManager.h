@@ -1,24 +1,29 @@
-// SDKManager: the game's one door to the platform services (adverts, analytics, game services).
-// Its object is created on first use and survives scene loads. It owns the game's side of
-// rewarded videos: what the last video was asked for, and where its answer goes. Until the ad
-// back-ends are connected no video is ever ready and no answer comes by itself; an answer handed
-// to PlayVideoAdFinished (by a test, later by the ad layer) is routed all the same.
+// SDKManager: the game's one door to the platform services (adverts, analytics, game services),
+// through the bridge table. A component on the game controller's object, made on first use: it
+// lives and dies with the game scene. It owns the game's side of rewarded videos: what the last
+// video was asked for, and where its one answer goes.
 #pragma once
+
+#include "engine/core/component.h"
 
 #include <cstdint>
 #include <string>
 
 namespace pinflick {
 
-class SDKManager {
+class SDKManager : public engine::Component {
  public:
+  static inline engine::Ref<SDKManager> m_Instance;
+
   // What a rewarded video is for.
   static constexpr int kAdRevive = 1;       // three more balls after the balls ran out
   static constexpr int kAdDoubleCoins = 2;  // the level's coins once more
 
+  // The facade of the running game scene, added to the GameManager's object when there is none
+  // (or its object is gone).
   static SDKManager& Instance();
 
-  // Starts the platform services once; later calls do nothing.
+  // Starts the platform services.
   void InitSDK();
   bool initialised() const { return initialised_; }
 
