@@ -1,5 +1,7 @@
 #include "engine/core/engine.h"
 
+#include "engine/core/game_object.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -26,6 +28,14 @@ Engine& Engine::Get() {
 bool Engine::Exists() { return g_engine != nullptr; }
 
 void Engine::SetScene(std::unique_ptr<Scene> scene) {
+  if (scene_ && scene) {
+    // Objects that outlive their scene move on first.
+    std::vector<GameObject*> persistent;
+    for (const auto& root : scene_->roots()) {
+      if (root->dontDestroyOnLoad() && !root->isDestroying()) persistent.push_back(root.get());
+    }
+    for (GameObject* o : persistent) scene_->MoveRootTo(*o, *scene);
+  }
   scene_.reset();  // the old scene's objects are gone before the new one's are created
   scene_ = std::move(scene);
   for (auto* s : systems_) s->SceneChanged(scene_.get());

@@ -40,6 +40,11 @@ class GameObject : public Lifetime {
   // Destroy was called and the end of the frame has not removed the object yet.
   bool isDestroying() const { return destroying_; }
 
+  // A top-level object that moves on into the next scene when the scene is replaced, instead of
+  // going with it (see Scene::MoveRootTo). Objects under a parent go with their root.
+  void DontDestroyOnLoad() { dontDestroyOnLoad_ = true; }
+  bool dontDestroyOnLoad() const { return dontDestroyOnLoad_; }
+
   // Adds a component. On a live object it runs Awake and, if active, OnEnable before returning.
   template <class T, class... Args>
   T* AddComponent(Args&&... args) {
@@ -121,6 +126,7 @@ class GameObject : public Lifetime {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroying_ = false;
+  bool dontDestroyOnLoad_ = false;
   Scene* scene_ = nullptr;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -65,6 +65,33 @@ std::unique_ptr<GameObject> Scene::TakeRoot(GameObject& o) {
   return nullptr;
 }
 
+void Scene::MoveRootTo(GameObject& root, Scene& next) {
+  std::vector<GameObject*> moved;
+  root.Walk(true, [&](const GameObject& o) {
+    moved.push_back(const_cast<GameObject*>(&o));
+    return true;
+  });
+  for (GameObject* o : moved) {
+    StopRoutinesOfObject(*o);
+    for (auto& c : o->components_) {
+      CancelTimers(c.get(), "", true);
+      Unregister(c.get());
+    }
+  }
+  std::unique_ptr<GameObject> owned = TakeRoot(root);
+  if (!owned) return;
+  next.AddRoot(std::move(owned));
+  for (GameObject* o : moved) {
+    next.SetLive(*o);
+    for (auto& c : o->components_) {
+      if (c->startQueued_ && !c->started_) {
+        c->startQueued_ = false;
+        next.QueueStart(c.get());
+      }
+    }
+  }
+}
+
 void Scene::AddRoot(std::unique_ptr<GameObject> o) {
   o->transform_.parent_ = nullptr;
   o->transform_.MarkDirty();

@@ -36,6 +36,11 @@ class Scene {
   // The same for the top-level objects of a scene file: all are attached before any hook runs.
   void AdoptAll(std::vector<std::unique_ptr<GameObject>> roots);
 
+  // Moves the top-level `root` and its subtree into `next`, live there as they were here: the
+  // components keep their state and get no second Awake or OnEnable; a Start still owed runs in
+  // `next`. Routines and timers belong to a scene's frames and end with the move.
+  void MoveRootTo(GameObject& root, Scene& next);
+
   void Destroy(GameObject* object);
   void DestroyImmediate(GameObject* object);
 

@@ -40,6 +40,8 @@ SDKCombo& SDKCombo::Instance() {
     combo->connected = false;
   }
   combo->gameObject().SetName("SDKCombo");
+  // One for the whole run: it moves on when a scene replaces the game scene.
+  combo->gameObject().DontDestroyOnLoad();
   instance = combo;
   return *instance;
 }
