@@ -47,7 +47,9 @@ SDKCombo& SDKCombo::Instance() {
 }
 
 void SDKCombo::SDKInit() {
-  if (!connected) return;
+  // Once per run: the combo outlives the game scene, whose every start asks for this.
+  if (!connected || started_) return;
+  started_ = true;
   UM_Init();
   InitAds();
 }

@@ -27,6 +27,11 @@ class SDKCombo : public engine::Component {
   std::string storeName;
   // False for the stand-in made when the content has no services' template: nothing is started.
   bool connected = true;
+
+ private:
+  bool started_ = false;
+
+ public:
   // What the check reported; written from the check's thread, so not a member of a component that
   // may be gone by then.
   static inline std::atomic<engine::DependencyStatus> dependencyStatus{engine::DependencyStatus::UnavailableOther};
