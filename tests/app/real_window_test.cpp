@@ -197,6 +197,30 @@ class RealWindowTest : public testing::Test {
     return "\nlive state: " + ReadFileText(live_) + "\ngame's output:\n" + ReadFileText(scratch_.Path() / "game.log");
   }
 
+  // Starts pinflick in a real window on a fresh display, with `extra` arguments and the test's own
+  // store and live state; the window's id, or "" (the test has failed) when it never came.
+  std::string StartGame(const std::vector<std::string>& extra) {
+    display_ = std::make_unique<VirtualDisplay>(scratch_.Path() / "xvfb.log");
+    if (display_->name().empty()) {
+      ADD_FAILURE() << "Xvfb did not start: " << ReadFileText(scratch_.Path() / "xvfb.log");
+      return "";
+    }
+    std::vector<std::string> argv = {(fs::path(PF_TEST_BINARY_DIR) / "app" / "pinflick").string(), "--data-dir",
+                                     (scratch_.Path() / "data").string(), "--live-state", live_.string(), "--quit-after", "300"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    game_ = std::make_unique<Child>(argv, std::vector<std::string>{"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
+                                    scratch_.Path() / "game.log");
+    if (!game_->started()) {
+      ADD_FAILURE() << "the game did not start";
+      return "";
+    }
+    const auto window = XDoTool("search --sync --name '^Pinflick$'", kStartSeconds);
+    std::string id;
+    if (window) std::istringstream(*window) >> id;
+    if (id.empty()) ADD_FAILURE() << "no window" << Diagnostics();
+    return id;
+  }
+
   // A point of the design canvas (from the top left) in the window's pixels.
   static std::string WindowPoint(double designX, double designYFromTop) {
     return std::to_string(static_cast<int>(designX * kWindowW / kDesignW)) + " " +
@@ -206,6 +230,7 @@ class RealWindowTest : public testing::Test {
   pf_test_support::ScratchFolder scratch_{"window_tests"};
   fs::path live_ = scratch_.Path() / "live.json";
   std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<Child> game_;
 };
 
 bool Contains(const nlohmann::json& list, const std::string& name) {
@@ -217,20 +242,10 @@ bool Contains(const nlohmann::json& list, const std::string& name) {
 }
 
 TEST_F(RealWindowTest, PlayClickedAndADragLaunchesABall) {
-  display_ = std::make_unique<VirtualDisplay>(scratch_.Path() / "xvfb.log");
-  ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start: " << ReadFileText(scratch_.Path() / "xvfb.log");
-
   const fs::path dump = scratch_.Path() / "dump.json";
-  Child game({(fs::path(PF_TEST_BINARY_DIR) / "app" / "pinflick").string(), "--data-dir", (scratch_.Path() / "data").string(),
-              "--live-state", live_.string(), "--dump-state", dump.string(), "--quit-after", "300"},
-             {"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, scratch_.Path() / "game.log");
-  ASSERT_TRUE(game.started());
-
-  const auto window = XDoTool("search --sync --name '^Pinflick$'", kStartSeconds);
-  ASSERT_TRUE(window) << Diagnostics();
-  std::string id;
-  std::istringstream(*window) >> id;
+  const std::string id = StartGame({"--dump-state", dump.string()});
   ASSERT_FALSE(id.empty());
+  Child& game = *game_;
 
   ASSERT_TRUE(WaitForState(
       [](const auto& s) { return s.value("scene", "") == "game" && Contains(s.value("activePanels", nlohmann::json()), "MenuPanel"); },
@@ -262,23 +277,15 @@ TEST_F(RealWindowTest, PlayClickedAndADragLaunchesABall) {
 }
 
 TEST_F(RealWindowTest, ClosingTheVideoAfterItsCountdownGrantsTheRevive) {
-  display_ = std::make_unique<VirtualDisplay>(scratch_.Path() / "xvfb.log");
-  ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start: " << ReadFileText(scratch_.Path() / "xvfb.log");
-
   // The shots that leave two of level 1's six pins, played by a script; the run then stays up (the
   // long wait) for the player's close. No --ads: in a window the player closes the video himself.
   const fs::path script = scratch_.Path() / "revive.txt";
   std::ofstream(script) << "tap ButtonStartGame\nwait 1\ndrag 0.5 0.6 0.485 0.3 0.3\nwait 8\n"
                         << "drag 0.5 0.6 0.45 0.3 0.3\nwait 15\ndrag 0.5 0.6 0.45 0.3 0.3\nwait 15\n"
                         << "wait 1\ntap BtnRevive\nwait 600\n";
-  Child game({(fs::path(PF_TEST_BINARY_DIR) / "app" / "pinflick").string(), "--data-dir", (scratch_.Path() / "data").string(),
-              "--live-state", live_.string(), "--script", script.string(), "--quit-after", "300"},
-             {"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, scratch_.Path() / "game.log");
-  ASSERT_TRUE(game.started());
-  const auto window = XDoTool("search --sync --name '^Pinflick$'", kStartSeconds);
-  ASSERT_TRUE(window) << Diagnostics();
-  std::string id;
-  std::istringstream(*window) >> id;
+  const std::string id = StartGame({"--script", script.string()});
+  ASSERT_FALSE(id.empty());
+  Child& game = *game_;
 
   ASSERT_TRUE(WaitForState([](const auto& s) { return s.value("video", "") == "closable"; }, kStartSeconds))
       << "the revive video never reached the end of its countdown" << Diagnostics();

@@ -5,8 +5,10 @@
 
 #include "engine/core/engine.h"
 #include "engine/render/renderer.h"
+#include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
@@ -29,6 +31,23 @@ struct Picture {
   }
   glm::ivec3 At(glm::ivec2 p) const { return At(p.x, p.y); }
 };
+
+// Opens an offscreen window (SDL's offscreen driver unless the environment names another) and
+// starts a renderer on it. "" when both are up, else why not: a test then skips when there is no
+// GL here at all, and fails (recorded here) when there is a context but the renderer cannot start.
+inline std::string OpenOffscreen(engine::Window& window, std::unique_ptr<engine::Renderer>& renderer) {
+  SDL_setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  engine::WindowOptions options;
+  options.offscreen = true;
+  std::string error;
+  if (!window.Open(options, &error)) return "no GL context: " + error;
+  renderer = std::make_unique<engine::Renderer>();
+  if (!renderer->Init(window.drawableWidth(), window.drawableHeight(), &error)) {
+    ADD_FAILURE() << "the renderer did not start: " << error;
+    return error;
+  }
+  return "";
+}
 
 // How far apart two colours are: the sum of the channels' differences (0 to 765).
 inline int ColourDistance(glm::ivec3 a, glm::ivec3 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }

@@ -41,13 +41,7 @@ const Color kInk{0.118f, 0.165f, 0.227f, 1.0f};  // #1E2A3A
 class UiFrame : public ::testing::Test {
  protected:
   void SetUp() override {
-    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    engine::WindowOptions options;
-    options.offscreen = true;
-    std::string error;
-    if (!window_.Open(options, &error)) GTEST_SKIP() << "no GL context: " << error;
-    renderer_ = std::make_unique<engine::Renderer>();
-    ASSERT_TRUE(renderer_->Init(window_.drawableWidth(), window_.drawableHeight(), &error)) << error;
+    if (const std::string why = pf_test_support::OpenOffscreen(window_, renderer_); !why.empty()) GTEST_SKIP() << why;
     engine_.SetScene(std::make_unique<engine::Scene>("ui"));
     engine_.AddSystem(&ui_);
     engine_.AddSystem(renderer_.get());

@@ -34,13 +34,7 @@ int Brightness(glm::ivec3 c) { return c.r + c.g + c.b; }
 class VideoOverlayFrame : public ::testing::Test {
  protected:
   void SetUp() override {
-    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    engine::WindowOptions options;
-    options.offscreen = true;
-    std::string error;
-    if (!window_.Open(options, &error)) GTEST_SKIP() << "no GL context: " << error;
-    renderer_ = std::make_unique<engine::Renderer>();
-    ASSERT_TRUE(renderer_->Init(window_.drawableWidth(), window_.drawableHeight(), &error)) << error;
+    if (const std::string why = pf_test_support::OpenOffscreen(window_, renderer_); !why.empty()) GTEST_SKIP() << why;
     engine::RegisterWidgetTypes();
     engine::sdk::RegisterSdkTypes();
     engine_.SetScene(std::make_unique<engine::Scene>("sdk"));
