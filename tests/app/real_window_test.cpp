@@ -287,7 +287,8 @@ TEST_F(RealWindowTest, ClosingTheVideoAfterItsCountdownGrantsTheRevive) {
   ASSERT_FALSE(id.empty());
   Child& game = *game_;
 
-  ASSERT_TRUE(WaitForState([](const auto& s) { return s.value("video", "") == "closable"; }, kStartSeconds))
+  // The script's waits count frames: on a slow software renderer they take longer than they say.
+  ASSERT_TRUE(WaitForState([](const auto& s) { return s.value("video", "") == "closable"; }, 280))
       << "the revive video never reached the end of its countdown" << Diagnostics();
   EXPECT_EQ(Live().value("ballsLeft", -1), 0);
   // The close button sits at the top right of the design canvas.
