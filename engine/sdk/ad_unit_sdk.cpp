@@ -46,6 +46,17 @@ void SimulateLoad(F done) {
   }
 }
 
+// The end of an ad's load: loaded and told so, or told there was no fill.
+void FinishLoad(bool filled, bool& loading, bool& loaded, const SdkEvent<const std::string&>& failed, const SdkEvent<>& done) {
+  loading = false;
+  if (!filled) {
+    failed.Raise(kNoFillMessage);
+    return;
+  }
+  loaded = true;
+  done.Raise();
+}
+
 }  // namespace
 
 void MobileAds::Initialize(const std::string& appId) {
@@ -73,15 +84,7 @@ void RewardBasedVideoAd::LoadAd(const AdRequest&, const std::string& adUnitId) {
   adUnitId_ = adUnitId;
   if (loading_) return;  // the load under way answers this request too
   loading_ = true;
-  SimulateLoad([this](bool filled) {
-    loading_ = false;
-    if (!filled) {
-      OnAdFailedToLoad.Raise(kNoFillMessage);
-      return;
-    }
-    loaded_ = true;
-    OnAdLoaded.Raise();
-  });
+  SimulateLoad([this](bool filled) { FinishLoad(filled, loading_, loaded_, OnAdFailedToLoad, OnAdLoaded); });
 }
 
 void RewardBasedVideoAd::Show() {
@@ -145,14 +148,7 @@ void InterstitialAd::LoadAd(const AdRequest&) {
   if (loading_) return;
   loading_ = true;
   SimulateLoad([this, alive = std::weak_ptr<char>(alive_)](bool filled) {
-    if (alive.expired()) return;
-    loading_ = false;
-    if (!filled) {
-      OnAdFailedToLoad.Raise(kNoFillMessage);
-      return;
-    }
-    loaded_ = true;
-    OnAdLoaded.Raise();
+    if (!alive.expired()) FinishLoad(filled, loading_, loaded_, OnAdFailedToLoad, OnAdLoaded);
   });
 }
 

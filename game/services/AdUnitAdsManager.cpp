@@ -150,8 +150,7 @@ void AdUnitAdsManager::Deliver(const std::string& result) {
     StopRoutine(grace_);
     grace_ = 0;
   }
-  ResultCallback callback = CallBack_FinishAd;
-  StartRoutine(DelayActoin(0.1f, [callback, result] { callback(result); }));
+  AnswerLater(CallBack_FinishAd, result);
 }
 
 engine::Routine AdUnitAdsManager::DelayActoin(float dtime, std::function<void()> callback) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "game/core/DelayActoin.h"
 
 #include <functional>
 #include <string>
@@ -19,6 +20,14 @@ class AdsMono : public engine::Component {
   virtual bool CanPlayAd() { return false; }
   virtual void PlayAd(ResultCallback callback) { (void)callback; }
   virtual void AdsLog() {}
+
+ protected:
+  // Hands `result` to `callback` 0.1 s of game time from now, from a routine of this back-end:
+  // an answer never comes from inside the network's own event.
+  static constexpr float kAnswerDelay = 0.1f;
+  void AnswerLater(ResultCallback callback, std::string result) {
+    StartRoutine(DelayActoin(kAnswerDelay, [callback = std::move(callback), result = std::move(result)] { callback(result); }));
+  }
 };
 
 }  // namespace pinflick

@@ -38,9 +38,7 @@ void PlacementAdsManager::OnAdsDidFinish(const std::string& placementId, sdk::Sh
   if (placementId != VideoPlacementId || !waiting_ || !CallBack_FinishAd) return;
   if (showResult == sdk::ShowResult::Skipped) return;
   waiting_ = false;
-  const std::string result = showResult == sdk::ShowResult::Finished ? "success" : "fail";
-  ResultCallback callback = CallBack_FinishAd;
-  StartRoutine(DelayActoin(0.1f, [callback, result] { callback(result); }));
+  AnswerLater(CallBack_FinishAd, showResult == sdk::ShowResult::Finished ? "success" : "fail");
 }
 
 engine::Routine PlacementAdsManager::DelayActoin(float dtime, std::function<void()> callback) {

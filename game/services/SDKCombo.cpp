@@ -108,7 +108,7 @@ void SDKCombo::GC_ReportAchievements(const std::string& achievementId, double pr
 void SDKCombo::DF_ShareWithPic(const std::string& msg, const std::string& url, const std::string& picPath) {
   std::string picture = picPath;
   // The game's icon from its own files when the caller gives no picture.
-  if (picture.empty()) picture = "file://" + engine::Resources::Get().AssetFile("Icon-144.png").parent_path().string() + "/Icon-144.png";
+  if (picture.empty()) picture = "file://" + engine::Resources::Get().AssetFile("Icon-144.png").string();
   engine::Share(msg + "\n" + url, picture);
 }
 

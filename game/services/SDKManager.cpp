@@ -29,7 +29,6 @@ SDKManager& SDKManager::Instance() {
 }
 
 void SDKManager::InitSDK() {
-  initialised_ = true;
   SdkBridge::Get().SDK_Init();
 }
 

@@ -25,7 +25,6 @@ class SDKManager : public engine::Component {
 
   // Starts the platform services.
   void InitSDK();
-  bool initialised() const { return initialised_; }
 
   // Sends one analytics event, named as the game names it ("CompleteLevel_005").
   void AnalyticsGameEvent(const std::string& eventKey);
@@ -71,7 +70,6 @@ class SDKManager : public engine::Component {
  private:
   void Dispatch(const std::string& result);
 
-  bool initialised_ = false;
   uint64_t lastRequest_ = 0;
   uint64_t waiting_ = 0;  // the request whose answer is still to come; 0 when none
 };

@@ -3,16 +3,13 @@
 #include "game/core/GameManager.h"
 #include "engine/audio/listener.h"
 #include "engine/core/log.h"
-#include "engine/data/data_error.h"
 #include "engine/data/registry.h"
-#include "engine/data/resources.h"
 #include "engine/device/haptics.h"
 #include "engine/device/url.h"
 #include "engine/store/player_prefs.h"
+#include "game/services/BuildSettings.h"
 #include "game/ui/MenuPanel.h"
 #include "game/ui/UiSupport.h"
-
-#include <nlohmann/json.hpp>
 
 namespace pinflick {
 
@@ -22,8 +19,7 @@ void ShowLevelWorld(bool visible) {
   if (GameManager* gm = GameManager::Instance.get()) gm->ShowLevelWorld(visible);
 }
 
-void OpenSettingAddress(const std::string& key) {
-  const std::string address = SettingPanel::BuildSetting(key);
+void OpenAddress(const std::string& address) {
   if (address.empty()) return;
   if (!engine::OpenUrl(address)) engine::log::Warn("could not open {}", address);
 }
@@ -83,25 +79,8 @@ void SettingPanel::ButtonVibrate() {
 void SettingPanel::ButtonLanguageLeft() { ui::PlaySound(&SoundManager::buttonWrong); }
 void SettingPanel::ButtonLanguageRight() { ui::PlaySound(&SoundManager::buttonWrong); }
 void SettingPanel::ButtonRank() {}
-void SettingPanel::BtnTermsOfService() { OpenSettingAddress("termsUrl"); }
-void SettingPanel::BtnPrivacyPolicy() { OpenSettingAddress("privacyUrl"); }
-
-std::string SettingPanel::BuildSetting(const std::string& key) {
-  if (!engine::Resources::Exists()) {
-    engine::log::Warn("build setting '{}': no content folder is open", key);
-    return {};
-  }
-  engine::Resources& resources = engine::Resources::Get();
-  try {
-    const auto file = resources.AssetFile("settings.json");
-    const nlohmann::json settings = engine::Resources::ReadJson(file, resources.ShownName(file));
-    if (auto it = settings.find(key); it != settings.end() && it->is_string()) return it->get<std::string>();
-    engine::log::Warn("build setting '{}' is missing from settings.json", key);
-  } catch (const engine::DataError& e) {
-    engine::log::Warn("build setting '{}': {}", key, e.what());
-  }
-  return {};
-}
+void SettingPanel::BtnTermsOfService() { OpenAddress(BuildSettings::Current().termsUrl); }
+void SettingPanel::BtnPrivacyPolicy() { OpenAddress(BuildSettings::Current().privacyUrl); }
 
 void RegisterSettingPanel() {
   engine::TypeRegistry::Get()

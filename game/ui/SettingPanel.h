@@ -34,9 +34,6 @@ class SettingPanel : public BasePanel {
   void BtnTermsOfService();
   void BtnPrivacyPolicy();
 
-  // A text build setting of content/settings.json; empty (with a warning) when it cannot be read.
-  static std::string BuildSetting(const std::string& key);
-
  private:
   void SetSoundIcons();
   void SetVibrateIcons();

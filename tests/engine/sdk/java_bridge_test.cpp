@@ -2,6 +2,7 @@
 // log line naming it; a registered class is constructed and its methods called by name.
 #include "engine/core/log.h"
 #include "engine/sdk/java_bridge.h"
+#include "log_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@ namespace {
 using engine::sdk::JavaBridge;
 using engine::sdk::NativeObject;
 
-size_t LinesWith(const std::string& text) {
-  const auto lines = engine::log::RecentLines();
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-}
+size_t LinesWith(const std::string& text) { return static_cast<size_t>(pf_test_support::LogLinesWith(text)); }
 
 class FakeAdsLibrary : public NativeObject {
  public:

@@ -2,6 +2,7 @@
 // that are inside where the glyph is, text metrics, and UTF-8.
 #include "engine/core/log.h"
 #include "engine/ui/font_atlas.h"
+#include "log_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -127,8 +128,7 @@ TEST(FontAtlasPacking, AGlyphLargerThanTheAtlasIsBlankAndLoggedOnce) {
   EXPECT_TRUE(atlas.Glyph(FontFace::Text, 'W', 200).blank);
   EXPECT_TRUE(atlas.Glyph(FontFace::Text, 'M', 200).blank);
   EXPECT_EQ(atlas.generation(), 0u);
-  const auto lines = engine::log::RecentLines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("does not fit") != std::string::npos; }), 1);
+  EXPECT_EQ(pf_test_support::LogLinesWith("does not fit"), 1);
 }
 
 TEST(FontAtlasPixelSize, RoundsFontSizeTimesScaleWithinLimits) {

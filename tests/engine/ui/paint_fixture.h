@@ -4,6 +4,8 @@
 // The content folder is the source tree's, which has no fonts/: the atlas reads the system's.
 #pragma once
 
+#include "log_lines.h"
+
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/data/resources.h"
@@ -45,10 +47,7 @@ inline std::vector<QuadView> Quads(const engine::UiDrawList& list) {
   return out;
 }
 
-inline int LogLinesWith(const std::string& text) {
-  const auto lines = engine::log::RecentLines();
-  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-}
+using pf_test_support::LogLinesWith;
 
 class PaintFixture : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include "engine/core/scene.h"
 #include "engine/sdk/java_bridge.h"
 #include "engine/sdk/placement_sdk.h"
+#include "log_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,7 @@ namespace sdk = engine::sdk;
 using pinflick::NativeBridgeAdsManager;
 using pinflick::PlacementAdsManager;
 
-int Logged(const std::string& text) {
-  int n = 0;
-  for (const auto& line : engine::log::RecentLines()) n += line.find(text) != std::string::npos ? 1 : 0;
-  return n;
-}
+using pf_test_support::LogLinesWith;
 
 class AdsWorld : public testing::Test {
  protected:
@@ -81,14 +78,14 @@ TEST_F(AdsWorld, TheNativeBridgeIsOffUnlessSwitchedOnAndStaysOffWithoutItsClass)
   ads->Initialise();
   EXPECT_FALSE(ads->CanPlayAd());
   EXPECT_FALSE(ads->CanShowInterstitial());
-  EXPECT_EQ(Logged("AndroidSdkManager CanPlayAd"), 0) << "off, it asks nothing and says nothing";
+  EXPECT_EQ(LogLinesWith("AndroidSdkManager CanPlayAd"), 0) << "off, it asks nothing and says nothing";
 
   NativeBridgeAdsManager::DoAndroidCNSdk = true;
   ads->className = "com.pinflick.test.Missing";
   ads->Initialise();
   EXPECT_FALSE(NativeBridgeAdsManager::DoAndroidCNSdk);
   EXPECT_FALSE(ads->CanPlayAd());
-  EXPECT_GE(Logged("com.pinflick.test.Missing"), 1) << "the missing class is named";
+  EXPECT_GE(LogLinesWith("com.pinflick.test.Missing"), 1) << "the missing class is named";
 }
 
 class FakeLibrary : public sdk::NativeObject {

@@ -9,6 +9,7 @@
 #include "engine/sdk/game_services.h"
 #include "engine/ui/ui_system.h"
 #include "game_test_support.h"
+#include "log_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,7 @@ namespace {
 
 using pinflick::SocialGameCenter;
 
-int Logged(const std::string& text) {
-  int n = 0;
-  for (const auto& line : engine::log::RecentLines()) n += line.find(text) != std::string::npos ? 1 : 0;
-  return n;
-}
+using pf_test_support::LogLinesWith;
 
 class SocialTest : public testing::Test {
  protected:
@@ -54,16 +51,16 @@ class SocialTest : public testing::Test {
 };
 
 TEST_F(SocialTest, TheScreensWaitForASignInAndIsValueableFollowsThePlatform) {
-  const int before = Logged("------- InitAuthenticate first ---------");
+  const int before = LogLinesWith("------- InitAuthenticate first ---------");
   EXPECT_FALSE(social_->IsValueable());
   social_->ShowLeaderBoard();
-  EXPECT_EQ(Logged("------- InitAuthenticate first ---------"), before + 1);
+  EXPECT_EQ(LogLinesWith("------- InitAuthenticate first ---------"), before + 1);
   EXPECT_FALSE(services_.overlayShowing());
 
   social_->InitAuthenticate();
   Seconds(1.0);
   EXPECT_TRUE(social_->IsValueable());
-  EXPECT_GE(Logged("login result is ok"), 1);
+  EXPECT_GE(LogLinesWith("login result is ok"), 1);
   social_->ShowLeaderBoard();
   EXPECT_TRUE(services_.overlayShowing());
 
@@ -76,16 +73,16 @@ TEST_F(SocialTest, AFailedSignInLeavesItOff) {
   social_->InitAuthenticate();
   Seconds(1.0);
   EXPECT_FALSE(social_->isValueable);
-  EXPECT_GE(Logged("login result is fail"), 1);
+  EXPECT_GE(LogLinesWith("login result is fail"), 1);
 }
 
 TEST_F(SocialTest, AScoreReportSaysWhatGoesOutThenHowItWent) {
   social_->InitAuthenticate();
   Seconds(1.0);
   social_->ReportGameScore(250, "best_total");
-  EXPECT_GE(Logged("Reporting score 250 on leaderboard best_total"), 1);
+  EXPECT_GE(LogLinesWith("Reporting score 250 on leaderboard best_total"), 1);
   Seconds(1.0);
-  EXPECT_GE(Logged("Reported score successfully"), 1);
+  EXPECT_GE(LogLinesWith("Reported score successfully"), 1);
 }
 
 }  // namespace

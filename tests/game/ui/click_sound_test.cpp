@@ -8,6 +8,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
 #include "game/playfield/SoundManager.h"
+#include "log_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,7 @@
 
 namespace {
 
-int Logged(const std::string& text) {
-  int n = 0;
-  for (const auto& line : engine::log::RecentLines()) n += line.find(text) != std::string::npos ? 1 : 0;
-  return n;
-}
+using pf_test_support::LogLinesWith;
 
 TEST(ClickSoundTest, AClickSoundsTheGamesButtonClickAndAPressThatSlidesOffDoesNot) {
   engine::Engine engine;
@@ -45,13 +42,13 @@ TEST(ClickSoundTest, AClickSoundsTheGamesButtonClickAndAPressThatSlidesOffDoesNo
   auto* own = button->AddComponent<engine::ClickSound>();
   own->clip = engine::AssetRef{"sounds/own-test.json"};
 
-  const int before = Logged("sound sounds/click-test.json");
+  const int before = LogLinesWith("sound sounds/click-test.json");
   input.PointerDown({360, 640});
   engine.RunFrame(1.0 / 60);
-  EXPECT_EQ(Logged("sound sounds/click-test.json"), before) << "a press is not yet a click";
+  EXPECT_EQ(LogLinesWith("sound sounds/click-test.json"), before) << "a press is not yet a click";
   input.PointerUp({360, 640});
   engine.RunFrame(1.0 / 60);
-  EXPECT_EQ(Logged("sound sounds/click-test.json"), before + 1);
+  EXPECT_EQ(LogLinesWith("sound sounds/click-test.json"), before + 1);
 
   // A press that slides off the button before it is let go is no click.
   input.PointerDown({360, 640});
@@ -59,7 +56,7 @@ TEST(ClickSoundTest, AClickSoundsTheGamesButtonClickAndAPressThatSlidesOffDoesNo
   input.PointerMove({700, 100});
   input.PointerUp({700, 100});
   engine.RunFrame(1.0 / 60);
-  EXPECT_EQ(Logged("sound sounds/click-test.json"), before + 1);
+  EXPECT_EQ(LogLinesWith("sound sounds/click-test.json"), before + 1);
   engine.SetScene(nullptr);
 }
 

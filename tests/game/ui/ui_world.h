@@ -6,6 +6,7 @@
 
 #include "game_test_support.h"
 #include "game_world.h"
+#include "log_lines.h"
 
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
@@ -19,6 +20,7 @@
 #include "game/playfield/CameraManager.h"
 #include "game/playfield/LevelConfig.h"
 #include "game/playfield/SoundManager.h"
+#include "game/services/BuildSettings.h"
 #include "game/ui/Panels.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +127,7 @@ class UiWorld {
     const fs::path root = scratch / "content";
     WriteContent(root, catalogue);
     world_.emplace(root);
+    pinflick::BuildSettings::Load(world_->resources());
     world_->engine().AddSystem(&input_);
     engine::log::ClearRecent();
     BuildCatalogue(catalogue);
@@ -184,11 +187,7 @@ class UiWorld {
   static bool Shown(const engine::Component* c) { return c && c->gameObject().activeSelf(); }
 
   // Sounds and analytics events, as their one log line each names them.
-  static int LogCount(const std::string& text) {
-    int n = 0;
-    for (const auto& line : engine::log::RecentLines()) n += line.find(text) != std::string::npos ? 1 : 0;
-    return n;
-  }
+  static int LogCount(const std::string& text) { return pf_test_support::LogLinesWith(text); }
   static int Played(const std::string& clip) { return LogCount("sound sounds/" + clip + ".json "); }
   static int Events(const std::string& name) { return LogCount("analytics event " + name); }
 
@@ -224,7 +223,11 @@ class UiWorld {
     game_test::WriteJson(root / "templates" / "UI" / "LevelItem.json", LevelItemTemplate());
     game_test::WriteJson(root / "templates" / "UI" / "CharItem.json", CharItemTemplate());
     game_test::WriteJson(root / "templates" / "UI" / "PageDot.json", PageDotTemplate());
-    game_test::WriteJson(root / "settings.json", {{"termsUrl", kTermsUrl}, {"privacyUrl", kPrivacyUrl}});
+    // The shipped build settings, with addresses of the test's own.
+    nlohmann::json settings = nlohmann::json::parse(game_test::ReadText(fs::path(PF_TEST_CONTENT_DIR) / "settings.json"));
+    settings["termsUrl"] = kTermsUrl;
+    settings["privacyUrl"] = kPrivacyUrl;
+    game_test::WriteJson(root / "settings.json", settings);
   }
 
   void BuildCatalogue(const Catalogue& c) {
