@@ -60,7 +60,7 @@ bool InGameScene(engine::Engine& engine) { return engine.scene() && engine.scene
 
 // Empty when the options make a run, else why not.
 std::string CheckOptions(const GameOptions& options) {
-  if (options.headless && !options.frames && options.script.empty() && !options.quitAfter) {
+  if (options.headless && !options.frames && options.script.empty() && !options.quitAfter && !options.driver) {
     return "--headless needs --frames, --script or --quit-after to know when to stop";
   }
   if (options.headless && !options.screenshot.empty()) return "--screenshot renders, so it cannot go with --headless";
@@ -158,6 +158,15 @@ int RunGame(const GameOptions& options) {
     return 2;
   }
   const auto started = std::chrono::steady_clock::now();
+  struct Quiet {
+    bool on;
+    explicit Quiet(bool q) : on(q) {
+      if (on) engine::log::SetConsoleLevel(spdlog::level::err);
+    }
+    ~Quiet() {
+      if (on) engine::log::SetConsoleLevel(spdlog::level::info);
+    }
+  } quietLog(options.quiet);
   // Offscreen runs (screenshots) are tests and checks: they run on the virtual clock too.
   const bool offscreen = !options.screenshot.empty();
   const bool virtualClock = options.headless || offscreen;
@@ -288,8 +297,8 @@ int RunGame(const GameOptions& options) {
   }
 
   std::optional<engine::ScriptPlayer> player;
-  if (script) {
-    player.emplace(std::move(script->commands), input, kFrame);
+  if (script || options.driver) {
+    player.emplace(script ? std::move(script->commands) : std::vector<engine::ScriptCommand>{}, input, kFrame);
     player->SetTapLocator([&ui](const std::string& handler, int index) { return ui.LocateHandler(handler, index); });
   }
   LiveState live(options.liveState);
@@ -334,7 +343,7 @@ int RunGame(const GameOptions& options) {
       const bool inGame = InGameScene(engine);
       if (inGame) {
         if (options.frames && gameFrames >= *options.frames) break;
-        if (player && !options.frames && player->finished()) break;
+        if (player && !options.frames && !options.driver && player->finished()) break;
         // The script starts once the game scene has had its first frame, whose Start hooks put
         // up the menu that a first `tap` presses.
         if (player && gameFrames > 0 && !player->finished()) player->Step();
@@ -374,6 +383,7 @@ int RunGame(const GameOptions& options) {
           GameManager* gm = GameManager::Instance.get();
           if (gm && gm->menuPanel) gm->menuPanel->ButtonStartGame();
         }
+        if (options.driver && !options.driver(GameFrame{engine, *player, gameFrames})) break;
       }
       live.Update(engine);
     }

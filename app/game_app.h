@@ -3,10 +3,25 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace engine {
+class Engine;
+class ScriptPlayer;
+struct ScriptCommand;
+}  // namespace engine
 
 namespace pinflick {
+
+// What an in-process driver of a run sees after each frame of the game scene.
+struct GameFrame {
+  engine::Engine& engine;
+  engine::ScriptPlayer& player;  // the run's input; the driver may append to it
+  int frame;                     // frames of the game scene so far, this one included
+};
 
 struct GameOptions {
   std::filesystem::path contentDir;
@@ -23,6 +38,12 @@ struct GameOptions {
   std::optional<double> quitAfter;   // stop cleanly after this many real seconds
   std::string timeServer;  // empty: the build setting
   std::string ads;         // --ads MODE; empty: not given (a window's player closes the videos)
+
+  // For tools that drive a headless run in-process (the level solver): called after every frame
+  // of the game scene; returning false ends the run as --frames would. With a driver the run
+  // ends only when the driver says so, and the script (the file's, or none) is its to extend.
+  std::function<bool(const GameFrame&)> driver;
+  bool quiet = false;  // only errors reach the console
 };
 
 // Runs the game; returns the process exit status. Errors are written to standard error.

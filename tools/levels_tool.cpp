@@ -85,7 +85,7 @@ int RebuildLevels(const std::filesystem::path& contentDir, const std::vector<std
 }
 
 int ValidateLevels(const std::filesystem::path& contentDir, const std::filesystem::path& dir, std::ostream& out,
-                   std::ostream& err) {
+                   std::ostream& err, const LevelProver& prove) {
   std::vector<std::filesystem::path> files;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
@@ -130,6 +130,9 @@ int ValidateLevels(const std::filesystem::path& contentDir, const std::filesyste
       }
     } catch (const std::exception& e) {
       problems.push_back(e.what());
+    }
+    if (problems.empty() && prove) {
+      for (auto& p : prove(file)) problems.push_back(std::move(p));
     }
     if (problems.empty()) {
       out << shown << ": ok\n";

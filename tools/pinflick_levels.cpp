@@ -1,11 +1,73 @@
 // pinflick-levels: the level authors' tool.
 //   pinflick-levels rebuild FILE...     rebuild each level from the current templates, written back
-//   pinflick-levels validate [DIR]      check every level of DIR (default: the game's levels)
+//   pinflick-levels validate [DIR]      check every level of DIR (default: the game's levels) and
+//                                       prove each winnable with its balls
+//   pinflick-levels solve FILE...       search winning pulls; print the report and a replayable script
 #include "levels_tool.h"
+#include "solver.h"
 
 #include <CLI/CLI.hpp>
 
+#include <fstream>
 #include <iostream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using pinflick::solver::LevelReport;
+
+// The search's progress, on one line of a terminal; nothing when standard error is not one.
+class ProgressLine {
+ public:
+  ProgressLine() : on_(isatty(2) != 0) {}
+  void Show(const std::string& text) {
+    if (!on_) return;
+    std::cerr << "\r\033[K" << text << std::flush;
+  }
+  void Clear() {
+    if (on_) std::cerr << "\r\033[K" << std::flush;
+  }
+
+ private:
+  bool on_;
+};
+
+struct SolverRun {
+  fs::path content;
+  int jobs = 0;
+  fs::path scriptDir;  // winning scripts go here as NNN.txt
+  std::vector<LevelReport> reports;
+  std::unique_ptr<pinflick::solver::TryPool> pool;
+  ProgressLine progress;
+
+  LevelReport Solve(const fs::path& file) {
+    if (!pool) pool = std::make_unique<pinflick::solver::TryPool>(content, jobs);
+    LevelReport r;
+    const int level = pinflick::solver::CatalogueLevel(content, file);
+    if (level == 0) {
+      r.file = file.lexically_normal().generic_string();
+      r.error = "not in the game's level list (scenes/game.json of " + content.generic_string() + ")";
+    } else {
+      pinflick::solver::SolveOptions o;
+      o.progress = [this](const std::string& line) { progress.Show(line); };
+      r = pinflick::solver::Solve(*pool, level, file.lexically_normal().generic_string(), o);
+    }
+    progress.Clear();
+    if (!scriptDir.empty() && r.proven) {
+      std::error_code ec;
+      fs::create_directories(scriptDir, ec);
+      char name[32];
+      std::snprintf(name, sizeof name, "%03d.txt", r.level);
+      std::ofstream(scriptDir / name) << r.script;
+    }
+    reports.push_back(r);
+    return r;
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"pinflick-levels: build and check Pinflick's levels"};
@@ -15,18 +77,84 @@ int main(int argc, char** argv) {
   auto* rebuild = app.add_subcommand("rebuild", "rebuild level files from the current templates, written back");
   std::vector<std::string> files;
   rebuild->add_option("FILE", files, "level files")->required();
-  auto* validate = app.add_subcommand("validate", "check every level of a folder");
+  auto* validate = app.add_subcommand("validate", "check every level of a folder and prove each winnable");
   std::string dir;
   validate->add_option("DIR", dir, "folder of level files");
+  auto* solve = app.add_subcommand("solve", "search winning pulls for levels of the game's list");
+  solve->add_option("FILE", files, "level files")->required();
+  SolverRun run;
+  run.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::string report, scripts;
+  for (auto* sub : {validate, solve}) {
+    sub->add_option("--jobs,-j", run.jobs, "worker processes (default: one per core)")->check(CLI::Range(1, 1024));
+    sub->add_option("--report", report, "write every level's report here as JSON");
+    sub->add_option("--scripts", scripts, "write each winning script here as NNN.txt");
+  }
+  auto* tryShots = app.add_subcommand("try", "play pulls on a level of the game's list and tell what they did");
+  int tryLevel = 0;
+  std::vector<int> pulls;
+  tryShots->add_option("LEVEL", tryLevel, "the level's number")->required()->check(CLI::PositiveNumber);
+  tryShots->add_option("PULLS", pulls, "DX DZ DELAY per shot: pixels sideways and back, frames of waiting");
+  bool structureOnly = false;
+  validate->add_flag("--no-solve", structureOnly, "check the files' structure only, without proving them winnable");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   }
   if (*rebuild) {
-    std::vector<std::filesystem::path> paths(files.begin(), files.end());
+    std::vector<fs::path> paths(files.begin(), files.end());
     return pinflick::RebuildLevels(content, paths, std::cout, std::cerr) == 0 ? 0 : 1;
   }
-  const std::filesystem::path levels = dir.empty() ? std::filesystem::path(content) / "templates/Levels" : std::filesystem::path(dir);
-  return pinflick::ValidateLevels(content, levels, std::cout, std::cerr) == 0 ? 0 : 1;
+  run.content = content;
+  if (*tryShots) {
+    if (pulls.size() % 3 != 0) {
+      std::cerr << "pinflick-levels: try: PULLS come in threes (DX DZ DELAY)\n";
+      return 2;
+    }
+    std::vector<pinflick::solver::Shot> shots;
+    for (size_t i = 0; i < pulls.size(); i += 3) shots.push_back({pulls[i], pulls[i + 1], pulls[i + 2]});
+    char folder[] = "/tmp/pinflick-try-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    const auto r = pinflick::solver::PlayTry(content, tryLevel, shots, fs::path(folder) / "data");
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (!r.error.empty()) std::cerr << "pinflick-levels: try: " << r.error << "\n";
+    std::cout << (r.won ? "won" : r.over ? "lost" : "in play") << ": " << r.down() << " of " << r.initPins << " pins down, "
+              << r.shots << " of " << r.balls << " balls; turns (s):";
+    for (int t : r.turnFrames) std::cout << " " << static_cast<double>(t) / pinflick::solver::kFramesPerSecond;
+    std::cout << "\n" << r.script;
+    return r.error.empty() ? 0 : 1;
+  }
+  run.scriptDir = scripts;
+  int failed = 0;
+  if (*solve) {
+    for (const auto& f : files) {
+      const LevelReport r = run.Solve(f);
+      pinflick::solver::PrintReport(r, std::cout);
+      if (r.proven) std::cout << r.script;
+      for (const auto& p : pinflick::solver::FairnessProblems(r)) std::cerr << "pinflick-levels: " << r.file << ": " << p << "\n";
+      failed += r.proven ? 0 : 1;
+    }
+  } else {
+    const fs::path levels = dir.empty() ? fs::path(content) / "templates/Levels" : fs::path(dir);
+    pinflick::LevelProver prove;
+    if (!structureOnly) {
+      prove = [&](const fs::path& file) {
+        const LevelReport r = run.Solve(file);
+        pinflick::solver::PrintReport(r, std::cout);
+        return pinflick::solver::FairnessProblems(r);
+      };
+    }
+    failed = pinflick::ValidateLevels(content, levels, std::cout, std::cerr, prove);
+  }
+  if (!report.empty()) {
+    std::ofstream out(report);
+    out << pinflick::solver::ReportJson(run.reports);
+    if (!out) {
+      std::cerr << "pinflick-levels: cannot write " << report << "\n";
+      return 1;
+    }
+  }
+  return failed == 0 ? 0 : 1;
 }

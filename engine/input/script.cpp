@@ -125,6 +125,10 @@ bool ScriptPlayer::StepCommand(const ScriptCommand& c) {
   return true;
 }
 
+void ScriptPlayer::Append(std::vector<ScriptCommand> more) {
+  commands_.insert(commands_.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
 bool ScriptPlayer::Step() {
   // Zero-length waits end at once; everything else takes at least this frame.
   while (at_ < commands_.size() && error_.empty()) {

@@ -47,6 +47,9 @@ class ScriptPlayer {
   void SetTapLocator(TapLocator locator) { locator_ = std::move(locator); }
 
   bool Step();
+  // Adds commands after the last one; a driver that decides its input as the run goes (the level
+  // solver) feeds the player this way.
+  void Append(std::vector<ScriptCommand> more);
   bool finished() const { return at_ >= commands_.size(); }
   // Set when a command could not be carried out ("script.txt:4: tap: no active widget ...").
   const std::string& error() const { return error_; }

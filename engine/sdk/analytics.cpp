@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -61,22 +62,38 @@ struct SecondState {
   DependencyStatus result = DependencyStatus::Available;
   std::chrono::milliseconds delay{200};
   std::thread worker;
+  // Set while a check's worker is being joined: it answers at once instead of after its delay, so
+  // that a new check (or the end of the process) never sits out the old one's simulated wait.
+  std::condition_variable wake;
+  bool hurry = false;
 
   ~SecondState() { JoinWorker(); }
 
-  // Waits for the check's worker; a completion that starts a new check cannot wait for itself.
+  // The check's simulated wait; true once it is over (or cut short).
+  void Wait(std::chrono::milliseconds d) {
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, d, [this] { return hurry; });
+  }
+
+  // Waits for the check's worker, which answers at once; a completion that starts a new check
+  // cannot wait for itself.
   void JoinWorker() {
     std::thread previous;
     {
       std::lock_guard lock(mutex);
       previous = std::move(worker);
+      hurry = true;
     }
-    if (!previous.joinable()) return;
-    if (previous.get_id() == std::this_thread::get_id()) {
-      previous.detach();
-    } else {
-      previous.join();
+    wake.notify_all();
+    if (previous.joinable()) {
+      if (previous.get_id() == std::this_thread::get_id()) {
+        previous.detach();
+      } else {
+        previous.join();
+      }
     }
+    std::lock_guard lock(mutex);
+    hurry = false;
   }
 };
 
@@ -160,8 +177,8 @@ void SecondAnalytics::CheckAndFixDependenciesAsync(std::function<void(Dependency
   SecondState& s = Second();
   s.JoinWorker();
   std::lock_guard lock(s.mutex);
-  s.worker = std::thread([status = s.result, delay = s.delay, completion = std::move(completion)] {
-    std::this_thread::sleep_for(delay);
+  s.worker = std::thread([&s, status = s.result, delay = s.delay, completion = std::move(completion)] {
+    s.Wait(delay);
     if (completion) completion(status);
   });
 }

@@ -1,0 +1,135 @@
+// The level solver: plays a level with the game's own code, headless and in-process, from a fresh
+// run for every try (the game is deterministic, so a sequence of shots is replayed from the start
+// rather than snapshotted), and searches the player's pulls for a win within the level's balls.
+//
+// A try is exactly what `pinflick --headless --level N --autostart --script FILE` does with the
+// script the try writes out, so a winning try's script replays to the same win.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pinflick::solver {
+
+// The headless screen, in pixels, and where every pull starts (centre, 60 % up the screen).
+inline constexpr int kScreenWidth = 540;
+inline constexpr int kScreenHeight = 960;
+inline constexpr int kPullStartX = 270;
+inline constexpr int kPullStartY = 576;
+// A pull launches only beyond a tenth of the screen's height; beyond a quarter it launches no harder.
+inline constexpr int kMinPull = kScreenHeight / 10 + 1;
+inline constexpr int kMaxPull = kScreenHeight / 4;
+// The finger's movement of a pull, in frames (a tenth of a second).
+inline constexpr int kDragFrames = 6;
+inline constexpr int kFramesPerSecond = 60;
+
+// One pull of the player's.
+struct Shot {
+  int dx = 0;     // sideways, pixels, start minus end: positive launches to the right (+x)
+  int dz = 0;     // backwards (down the screen), pixels: kMinPull to kMaxPull
+  int delay = 0;  // frames from the launch being ready to the finger going down
+  bool operator==(const Shot&) const = default;
+};
+
+// What one try did.
+struct TryResult {
+  std::string error;  // set when the try could not be played (the level does not load, ...)
+  bool over = false;  // the level ended (won, lost, or the revive offer came up)
+  bool won = false;
+  int initPins = 0;
+  int standing = 0;  // pins still standing at the end of the try
+  int balls = 0;     // the level's balls
+  int shots = 0;     // shots launched
+  std::vector<int> turnFrames;  // per launched shot: frames from the release to the next ball (or the end)
+  int hiddenFromAbove = 0;      // pins no line of sight from the view above reaches
+  int hiddenSeenFromFront = 0;  // ... of which the front view sees
+  bool needSwitchCamera = false;
+  bool moving = false;  // something of the level moves by itself, so when to shoot matters
+  std::string script;  // the try's input, for `pinflick --script`
+  int down() const { return initPins - standing; }
+};
+
+// Plays `shots` on level `level` of the catalogue in `contentDir`, in a fresh run whose store lives
+// in `scratch` (emptied first). Stops when the level is over, or when the launch is ready again
+// after the last shot.
+TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std::vector<Shot>& shots,
+                  const std::filesystem::path& scratch);
+
+// Tries run in parallel, in worker processes forked when the pool is made (each with its own
+// scratch folder); results come back in the order of the jobs.
+class TryPool {
+ public:
+  struct Job {
+    int level = 0;
+    std::vector<Shot> shots;
+  };
+  TryPool(std::filesystem::path contentDir, int workers);
+  ~TryPool();
+  TryPool(const TryPool&) = delete;
+  TryPool& operator=(const TryPool&) = delete;
+
+  // `progress` is called as results come in, with the number done.
+  std::vector<TryResult> Run(const std::vector<Job>& jobs, const std::function<void(size_t done)>& progress = {});
+  int workers() const { return static_cast<int>(workers_.size()); }
+  size_t triesRun() const { return tries_; }
+
+ private:
+  struct Worker;
+  std::filesystem::path content_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  size_t tries_ = 0;
+};
+
+struct SolveOptions {
+  int randomShots = 240;  // random first shots measured
+  int jitterTries = 40;   // replays of the winning plan under aim error
+  int aimErrorPixels = 4;
+  int aimErrorFrames = 6;
+  int beam = 6;           // partial results carried to the next ball
+  uint64_t seed = 1;
+  std::function<void(const std::string&)> progress;  // a short line on the search's progress
+};
+
+struct LevelReport {
+  std::string file;
+  int level = 0;
+  int balls = 0;
+  int pins = 0;
+  std::string error;  // the level could not be played
+  bool proven = false;
+  std::vector<Shot> plan;  // the winning pulls
+  std::string script;      // ... as a script that replays them
+  int fewestBalls = 0;     // the fewest balls of a win the search found
+  double randomWin = 0;    // share of random first shots that win
+  double randomScore = 0;  // ... that knock at least one pin down
+  double aimedWin = 0;     // share of the plan's replays under aim error that still win
+  int longestTurnFrames = 0;  // the longest wait from a release to the next ball, over every try
+  Shot longestTurnShot;       // the first shot of the try that waited longest
+  int hiddenFromAbove = 0;
+  int hiddenSeenFromFront = 0;
+  bool needSwitchCamera = false;
+  int tries = 0;
+  double seconds = 0;
+};
+
+// Searches level `level` (its file `file`, for the report) with the pool.
+LevelReport Solve(TryPool& pool, int level, const std::string& file, const SolveOptions& options);
+
+// The catalogue's level number of a level file: its position in the game scene's list, or 0.
+int CatalogueLevel(const std::filesystem::path& contentDir, const std::filesystem::path& file);
+
+// What makes a level fair to ship, beyond being winnable; each failed rule is one line.
+std::vector<std::string> FairnessProblems(const LevelReport& report);
+
+void PrintReport(const LevelReport& report, std::ostream& out);
+std::string ReportJson(const std::vector<LevelReport>& reports);
+
+// A shot as the drag command of a script.
+std::string DragLine(const Shot& shot);
+
+}  // namespace pinflick::solver
