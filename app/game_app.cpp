@@ -370,6 +370,9 @@ int RunGame(const GameOptions& options) {
         dt = now - last;
         last = now;
       }
+      if (inGame && options.hideInterface) {
+        for (engine::UiCanvas* canvas : engine.scene()->FindObjectsOfType<engine::UiCanvas>()) canvas->alpha = 0.0f;
+      }
       engine.RunFrame(dt);
       if (window.isOpen()) window.Present();
       if (!inGame && !glyphSizes.empty()) {

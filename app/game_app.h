@@ -44,6 +44,9 @@ struct GameOptions {
   // ends only when the driver says so, and the script (the file's, or none) is its to extend.
   std::function<bool(const GameFrame&)> driver;
   bool quiet = false;  // only errors reach the console
+  // Pictures of the 3D view alone (the level tool's contact sheet): the game scene's interface
+  // still runs but is not drawn.
+  bool hideInterface = false;
 };
 
 // Runs the game; returns the process exit status. Errors are written to standard error.

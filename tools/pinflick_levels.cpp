@@ -3,7 +3,11 @@
 //   pinflick-levels validate [DIR]      check every level of DIR (default: the game's levels) and
 //                                       prove each winnable with its balls
 //   pinflick-levels solve FILE...       search winning pulls; print the report and a replayable script
+//   pinflick-levels sheet OUT.png       every level seen from above, numbered, in one contact sheet
+//   pinflick-levels chart REPORT OUT.png  the solver's report as a chart of how hard each level is
+#include "chart.h"
 #include "levels_tool.h"
+#include "sheet.h"
 #include "solver.h"
 
 #include <CLI/CLI.hpp>
@@ -43,7 +47,7 @@ struct SolverRun {
   ProgressLine progress;
 
   LevelReport Solve(const fs::path& file) {
-    if (!pool) pool = std::make_unique<pinflick::solver::TryPool>(content, jobs);
+    if (!pool) pool = std::make_unique<pinflick::solver::TryPool>(content, jobs, fs::read_symlink("/proc/self/exe"));
     LevelReport r;
     const int level = pinflick::solver::CatalogueLevel(content, file);
     if (level == 0) {
@@ -95,18 +99,46 @@ int main(int argc, char** argv) {
   std::vector<int> pulls;
   tryShots->add_option("LEVEL", tryLevel, "the level's number")->required()->check(CLI::PositiveNumber);
   tryShots->add_option("PULLS", pulls, "DX DZ DELAY per shot: pixels sideways and back, frames of waiting");
+  bool trace = false;
+  tryShots->add_flag("--trace", trace, "print the ball, the gate and the pins every tenth of a second");
+  auto* worker = app.add_subcommand("worker", "serve the solver's tries on standard input and output (started by solve and validate)");
+  worker->group("");
   bool structureOnly = false;
   validate->add_flag("--no-solve", structureOnly, "check the files' structure only, without proving them winnable");
+  // -- The authors' pictures: sheet and chart (sheet.h, chart.h). --
+  auto* sheet = app.add_subcommand("sheet", "every level of the game's list seen from above, in one contact sheet");
+  pinflick::sheet::SheetOptions sheetOptions;
+  sheetOptions.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::string sheetOut;
+  sheet->add_option("OUT", sheetOut, "the PNG to write")->required();
+  sheet->add_option("--levels", sheetOptions.levels, "only levels N-M (or level N)");
+  sheet->add_option("--columns", sheetOptions.columns, "tiles a row (default 10)")->check(CLI::Range(1, 200));
+  sheet->add_option("--jobs,-j", sheetOptions.jobs, "levels drawn at once (default: one per core)")->check(CLI::Range(1, 1024));
+  sheet->add_option("--frames", sheetOptions.frames, "frames of play before the picture (default 45)")->check(CLI::Range(1, 100000));
+  auto* chart = app.add_subcommand("chart", "draw the solver's JSON report as a chart of how hard each level is");
+  std::string chartReport, chartOut;
+  chart->add_option("REPORT", chartReport, "the report of validate or solve --report")->required();
+  chart->add_option("OUT", chartOut, "the PNG to write")->required();
+  // -- end of sheet and chart --
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   }
+  // -- Sheet and chart. --
+  if (*sheet) {
+    sheetOptions.contentDir = content;
+    sheetOptions.out = sheetOut;
+    return pinflick::sheet::DrawSheet(sheetOptions, std::cout, std::cerr);
+  }
+  if (*chart) return pinflick::chart::DrawChartFile(chartReport, chartOut, content, std::cout, std::cerr);
+  // -- end of sheet and chart --
   if (*rebuild) {
     std::vector<fs::path> paths(files.begin(), files.end());
     return pinflick::RebuildLevels(content, paths, std::cout, std::cerr) == 0 ? 0 : 1;
   }
   run.content = content;
+  if (*worker) return pinflick::solver::ServeTries(content);
   if (*tryShots) {
     if (pulls.size() % 3 != 0) {
       std::cerr << "pinflick-levels: try: PULLS come in threes (DX DZ DELAY)\n";
@@ -116,7 +148,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < pulls.size(); i += 3) shots.push_back({pulls[i], pulls[i + 1], pulls[i + 2]});
     char folder[] = "/tmp/pinflick-try-XXXXXX";
     if (!mkdtemp(folder)) return 1;
-    const auto r = pinflick::solver::PlayTry(content, tryLevel, shots, fs::path(folder) / "data");
+    const auto r = pinflick::solver::PlayTry(content, tryLevel, shots, fs::path(folder) / "data", trace ? &std::cout : nullptr);
     std::error_code ec;
     fs::remove_all(folder, ec);
     if (!r.error.empty()) std::cerr << "pinflick-levels: try: " << r.error << "\n";

@@ -10,6 +10,8 @@
 #include "game/playfield/LevelConfig.h"
 #include "game/playfield/ObstacleItem.h"
 #include "game/playfield/Bowling.h"
+#include "game/playfield/BowlingBall.h"
+#include "game/playfield/FlickControl.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +27,8 @@
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
+#include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace pinflick::solver {
@@ -80,7 +84,7 @@ std::string DragLine(const Shot& shot) {
 }
 
 TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std::vector<Shot>& shots,
-                  const std::filesystem::path& scratch) {
+                  const std::filesystem::path& scratch, std::ostream* trace) {
   TryResult r;
   std::error_code ec;
   std::filesystem::remove_all(scratch, ec);
@@ -111,6 +115,15 @@ TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std:
     }
     const bool over = gm->mGameState == E_GameState::OverGame || gm->isReviveShow;
     const bool ready = !over && gm->mGameState == E_GameState::RunGame && gm->mCanShootBall;
+    if (trace && f.frame % 6 == 0) {
+      *trace << "t " << Fixed(static_cast<double>(f.frame) / kFramesPerSecond) << " state " << static_cast<int>(gm->mGameState)
+             << (gm->mCanShootBall ? " ready" : "") << " pins " << lv->Pins().size();
+      if (const BowlingBall* ball = FlickControl::mInstance ? FlickControl::mInstance->GetBowlingBall() : nullptr) {
+        const glm::vec3 p = ball->transform().position();
+        *trace << " ball " << Fixed(p.x) << " " << Fixed(p.y) << " " << Fixed(p.z);
+      }
+      *trace << "\n";
+    }
     auto finish = [&] {
       r.over = over;
       r.standing = static_cast<int>(lv->Pins().size());
@@ -148,6 +161,13 @@ TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std:
     }
     if (!looked) {
       looked = true;
+      // The game plays its last level for a number beyond its list: that would prove another level.
+      char wanted[16];
+      std::snprintf(wanted, sizeof wanted, "%03d", level);
+      if (lv->levelId != wanted) {
+        r.error = "level " + std::to_string(level) + " is not in the game's list (it played level " + lv->levelId + ")";
+        return false;
+      }
       r.initPins = lv->initHitBowlingNums;
       r.balls = lv->GetLeftBallNum();
       r.needSwitchCamera = lv->mNeedSwitchCamera;
@@ -155,7 +175,7 @@ TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std:
         for (const ObstacleItem* item : lv->obstacleAnchor->GetComponentsInChildren<ObstacleItem>()) r.moving |= IsMoving(item->obstacleType);
       }
       const std::vector<Bowling*> pins = lv->Pins();
-      engine::GameObject* above = f.engine.scene()->Find("World/CameraRig/GameCamera");
+      engine::GameObject* above = f.engine.scene()->Find("Views/OverLook");
       engine::GameObject* front = f.engine.scene()->Find("Views/FrontLook");
       if (above && front) {
         const auto a = HiddenFrom(above->transform().position(), pins);
@@ -259,13 +279,18 @@ struct TryPool::Worker {
 
 namespace {
 
-// The worker's life: read a job a line, play it, answer a line, until the pool closes the pipe.
-[[noreturn]] void WorkerMain(const std::filesystem::path& content, int in, int out) {
+}  // namespace
+
+int ServeTries(const std::filesystem::path& content) {
+  // The answers go out on a copy of standard output; anything the game itself prints goes to
+  // standard error instead, so that it cannot break a line of the answers.
+  const int out = dup(1);
+  if (out < 0 || dup2(2, 1) < 0) return 1;
   std::string pattern = (ScratchBase() / "pinflick-solve-XXXXXX").string();
-  const bool made = mkdtemp(pattern.data()) != nullptr;
+  if (!mkdtemp(pattern.data())) return 1;
   const std::filesystem::path scratch = std::filesystem::path(pattern) / "data";
   std::string line;
-  while (made && ReadLine(in, line)) {
+  while (ReadLine(0, line)) {
     TryResult r;
     try {
       const json job = json::parse(line);
@@ -278,28 +303,29 @@ namespace {
     if (!WriteAll(out, ToJson(r).dump() + "\n")) break;
   }
   std::error_code ec;
-  if (made) std::filesystem::remove_all(pattern, ec);
-  _exit(made ? 0 : 1);
+  std::filesystem::remove_all(pattern, ec);
+  return 0;
 }
 
-}  // namespace
-
-TryPool::TryPool(std::filesystem::path contentDir, int workers) : content_(std::move(contentDir)) {
-  std::fflush(nullptr);
+TryPool::TryPool(std::filesystem::path contentDir, int workers, std::filesystem::path workerProgram)
+    : content_(std::move(contentDir)) {
+  // A worker that dies makes its pipe's writes fail; that must not end this process.
+  signal(SIGPIPE, SIG_IGN);
+  const std::string program = workerProgram.string();
+  const std::string content = content_.string();
   for (int i = 0; i < std::max(1, workers); ++i) {
     int down[2], up[2];
-    if (pipe(down) != 0 || pipe(up) != 0) throw std::runtime_error("cannot make the solver's pipes");
+    if (pipe2(down, O_CLOEXEC) != 0 || pipe2(up, O_CLOEXEC) != 0) throw std::runtime_error("cannot make the solver's pipes");
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("cannot start the solver's worker processes");
     if (pid == 0) {
-      // The other workers' pipes are not this one's to hold open.
-      for (const auto& w : workers_) {
-        close(w->toWorker);
-        close(w->fromWorker);
-      }
-      close(down[1]);
-      close(up[0]);
-      WorkerMain(content_, down[0], up[1]);
+      // A fresh program, not a copy of this one: whatever threads and locks this process holds
+      // stay here.
+      dup2(down[0], 0);
+      dup2(up[1], 1);
+      const char* argv[] = {program.c_str(), "--content", content.c_str(), "worker", nullptr};
+      execv(program.c_str(), const_cast<char* const*>(argv));
+      _exit(127);
     }
     close(down[0]);
     close(up[1]);

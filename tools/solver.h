@@ -57,18 +57,20 @@ struct TryResult {
 // Plays `shots` on level `level` of the catalogue in `contentDir`, in a fresh run whose store lives
 // in `scratch` (emptied first). Stops when the level is over, or when the launch is ready again
 // after the last shot.
+// With `trace`, every tenth of a second of the try is a line there: the ball, the gate, the pins.
 TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std::vector<Shot>& shots,
-                  const std::filesystem::path& scratch);
+                  const std::filesystem::path& scratch, std::ostream* trace = nullptr);
 
-// Tries run in parallel, in worker processes forked when the pool is made (each with its own
-// scratch folder); results come back in the order of the jobs.
+// Tries run in parallel, in worker processes started when the pool is made: each runs
+// `workerProgram --content DIR worker` (pinflick-levels), which serves tries with ServeTries in a
+// scratch folder of its own. Results come back in the order of the jobs.
 class TryPool {
  public:
   struct Job {
     int level = 0;
     std::vector<Shot> shots;
   };
-  TryPool(std::filesystem::path contentDir, int workers);
+  TryPool(std::filesystem::path contentDir, int workers, std::filesystem::path workerProgram);
   ~TryPool();
   TryPool(const TryPool&) = delete;
   TryPool& operator=(const TryPool&) = delete;
@@ -84,6 +86,10 @@ class TryPool {
   std::vector<std::unique_ptr<Worker>> workers_;
   size_t tries_ = 0;
 };
+
+// A worker's life: reads a job a line on standard input, plays it, answers a line on standard
+// output, until its input ends. Returns the process's exit status.
+int ServeTries(const std::filesystem::path& contentDir);
 
 struct SolveOptions {
   int randomShots = 240;  // random first shots measured

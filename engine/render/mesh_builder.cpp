@@ -1,10 +1,13 @@
 #include "engine/render/mesh_builder.h"
 
+#include "engine/render/ball_mesh.h"
+
 #include "engine/data/codecs.h"
 #include "engine/data/data_error.h"
 
 #include <glm/gtc/constants.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -167,6 +170,7 @@ MeshData BuildMesh(const json& d, const std::string& file) {
   const bool bottom = d.value("pivot", std::string("center")) == "bottom";
   MeshData m;
   m.emissive = in.Float("emissive", 0.0f);
+  m.gloss = std::clamp(in.Float("gloss", 0.0f), 0.0f, 1.0f);
   m.castShadows = d.value("castShadows", true);
 
   if (shape == "box" || shape == "cube") {
@@ -179,6 +183,8 @@ MeshData BuildMesh(const json& d, const std::string& file) {
     RoundedBox(m, size, r, bottom ? glm::vec3(0, size.y / 2, 0) : glm::vec3(0.0f), color);
   } else if (shape == "sphere") {
     Sphere(m, in.Float("radius", 0.5f), glm::vec3(0.0f), color);
+  } else if (shape == "ball") {
+    BuildBall(d, file, m);
   } else if (shape == "pin") {
     const float h = in.Float("height", 1.0f);
     const float r = in.Float("radius", 0.16f) / 0.165f;  // the profile's widest is 0.165 of the height

@@ -1,7 +1,9 @@
 // Procedural meshes: a mesh file names a shape and its measures, and the geometry is made here.
 //   {"shape": "pin", "height": 1, "radius": 0.16, "color": "#ffffff", "stripe": "#e8323c"}
-// Shapes: box, roundedBox, sphere, pin, prism, disc, speedPad, bomb, cube. "pivot": "bottom" puts
-// the origin at the middle of the underside (walls, crates, discs), else at the centre.
+// Shapes: box, roundedBox, sphere, pin, prism, disc, speedPad, bomb, cube, and ball (a sphere with a
+// pattern, ball_mesh.h). "pivot": "bottom" puts the origin at the middle of the underside (walls,
+// crates, discs), else at the centre. Any shape may have "emissive" (how much its colour glows)
+// and "gloss" (0 as most things, up to 1 for a tight bright highlight and a shining rim).
 #pragma once
 
 #include <glm/glm.hpp>
@@ -23,6 +25,7 @@ struct MeshData {
   std::vector<MeshVertex> vertices;
   std::vector<uint32_t> indices;
   float emissive = 0.0f;
+  float gloss = 0.0f;
   bool castShadows = true;
 };
 

@@ -109,9 +109,11 @@ void main() {
   vec3 hemi = mix(uSkyBottom * 0.55, uSkyTop * 0.75, n.y * 0.5 + 0.5) * uAmbient;
   vec3 v = normalize(uCamPos - vWorld);
   vec3 h = normalize(l + v);
-  float specular = pow(max(dot(n, h), 0.0), 48.0) * 0.35 * sh;
+  // Gloss (0 for most meshes) tightens and brightens the highlight and the rim: polished metal, glass.
+  float gloss = vExtra.z;
+  float specular = pow(max(dot(n, h), 0.0), 48.0 + 150.0 * gloss) * (0.35 + 1.65 * gloss) * sh;
   vec3 c = base * (hemi + uLightColor * ndl * sh * 0.85) + uLightColor * specular * ndl + vColor.rgb * vExtra.x;
-  float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
+  float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * (0.12 + 0.5 * gloss);
   c += uSkyTop * rim;
   float d = length(uCamPos - vWorld);
   c = mix(c, uSkyBottom, clamp((d - 30.0) / 45.0, 0.0, 0.5));
@@ -189,7 +191,7 @@ constexpr float kInterfaceEye = 10.0f;
 struct Instance {
   glm::mat4 model;
   glm::vec4 tint;
-  glm::vec4 extra;  // emissive, pattern, -, -
+  glm::vec4 extra;  // emissive, pattern, gloss, -
 };
 
 struct GpuMesh {
@@ -197,6 +199,7 @@ struct GpuMesh {
   GLsizei indexCount = 0;
   size_t capacity = 0;
   float emissive = 0;
+  float gloss = 0;
   bool castShadows = true;
   glm::vec3 centre{0.0f};  // bounding sphere, for fitting the mesh into a widget
   float radius = 1.0f;
@@ -322,6 +325,7 @@ struct Renderer::Impl {
   GpuMesh& Upload(const std::string& key, const MeshData& data) {
     GpuMesh m;
     m.emissive = data.emissive;
+    m.gloss = data.gloss;
     m.castShadows = data.castShadows;
     BoundingSphere(data, m.centre, m.radius);
     glGenVertexArrays(1, &m.vao);
@@ -448,7 +452,7 @@ struct Renderer::Impl {
       const glm::mat4 model = toUnits * d.model * unitSphere;
       const glm::vec3 eye = glm::vec3(model[3]) - glm::vec3(0.0f, 0.0f, kInterfaceEye);
       glUniform3fv(litU.camPos, 1, glm::value_ptr(eye));
-      uiInstance.assign(1, Instance{model, d.tint, {mesh->emissive, 0, 0, 0}});
+      uiInstance.assign(1, Instance{model, d.tint, {mesh->emissive, 0, mesh->gloss, 0}});
       Draw(*mesh, uiInstance);
     }
     glUniform1i(litU.interface, 0);
@@ -559,7 +563,7 @@ void Renderer::Render() {
                 glm::scale(glm::mat4(1.0f), t.lossyScale());
       }
       const Material& mat = r.MaterialFor(mr->material.path);
-      Instance inst{model, mat.color, {mat.emissive + mesh->emissive, mat.pattern, 0, 0}};
+      Instance inst{model, mat.color, {mat.emissive + mesh->emissive, mat.pattern, mesh->gloss, 0}};
       lists[filter->mesh.path].push_back(inst);
       if (mr->castShadows && mesh->castShadows) casters[filter->mesh.path].push_back(inst);
     }

@@ -22,7 +22,7 @@ using pf_test_support::CommandOutcome;
 // A shot of level 1 that knocks every pin down (found by playing it; the run is deterministic).
 constexpr const char* kWinLevelOne = "wait 1\ndrag 0.5 0.6 0.5 0.3 0.3\nwait 8\n";
 // A shot of level 1 that leaves two of its six pins standing.
-constexpr const char* kNearlyLevelOne = "wait 1\ndrag 0.5 0.6 0.485 0.3 0.3\nwait 8\n";
+constexpr const char* kNearlyLevelOne = "wait 1\ndrag 0.5 0.6 0.487 0.3 0.3\nwait 8\n";
 // A shot that rolls past every pin, and the wait until the next ball is back.
 constexpr const char* kMiss = "drag 0.5 0.6 0.45 0.3 0.3\nwait 15\n";
 
@@ -142,14 +142,14 @@ TEST_F(FlowTest, LevelMapOpensAnUnlockedLevelAndRefusesALockedOne) {
 
 TEST_F(FlowTest, ShopSellsABallForItsPriceAndTheNextLaunchUsesIt) {
   const std::string buySecond = "tap ButtonBallMap\nwait 0.5\ntap ButtonSelect 1\nwait 0.5\n";
-  Set("Coin", "199", true);
+  Set("Coin", "29", true);
   const json refused = Play(buySecond);
   ASSERT_TRUE(refused.is_object()) << last_.err;
-  EXPECT_EQ(refused["coins"], 199);
+  EXPECT_EQ(refused["coins"], 29);
   EXPECT_EQ(refused["charId"], "001");
   EXPECT_EQ(Entry(Prefs()["Characters"], "002"), "False");
 
-  Set("Coin", "200", true);
+  Set("Coin", "30", true);
   const json bought = Play(buySecond + "tap ButtonClose\ntap ButtonStartGame\nwait 1\ndrag 0.5 0.6 0.5 0.3 0.3\nwait 0.2\n");
   ASSERT_TRUE(bought.is_object()) << last_.err;
   EXPECT_EQ(bought["coins"], 0);

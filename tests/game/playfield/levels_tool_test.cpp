@@ -97,7 +97,7 @@ class RebuildTest : public testing::Test {
 };
 
 TEST_F(RebuildTest, KeepsPlacementsAndTuningAndRebuildsEveryPlaceholderFromItsTemplate) {
-  json level = ReadJsonFile(kContent / "templates/Levels/003.json");
+  json level = ReadJsonFile(kContent / "templates/Levels/021.json");
   // The launch spot moved, and its placeholder ball and aim line edited by hand.
   json& shooter = *Child(level, "ShooterPoint");
   shooter["position"] = {1.5, 0.0, -9.5};
@@ -133,7 +133,7 @@ TEST_F(RebuildTest, KeepsPlacementsAndTuningAndRebuildsEveryPlaceholderFromItsTe
   (*Child(level, "BombAnchor"))["children"] =
       json::array({{{"name", "Bomb"}, {"position", {1.0, 0.4, 3.0}}, {"components", {{{"type", "Bomb"}, {"Radius", 9.0}}}}}});
 
-  const fs::path file = scratch_.Path() / "003.json";
+  const fs::path file = scratch_.Path() / "021.json";
   game_test::WriteJson(file, level);
   std::vector<glm::vec3> pinPlaces;
   for (const auto& p : Child(level, "BowlingAnchor")->at("children")) {
@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
 // that way cannot be played as its author meant, so the check refuses it.
 TEST(Validate, RefusesTouchingBombs) {
   ScratchFolder scratch;
-  json level = json::parse(ReadText(kContent / "templates/Levels/008.json"));
+  json level = json::parse(ReadText(kContent / "templates/Levels/052.json"));
   json* bombs = nullptr;
   for (auto& child : level["children"]) {
     if (child["name"] == "BombAnchor") bombs = &child["children"];
@@ -326,7 +326,7 @@ TEST(Validate, RefusesTouchingBombs) {
   auto place = (*bombs)[1]["position"];
   place[0] = place[0].get<float>() + 0.6f;  // two bombs of radius 0.4, 0.6 apart
   (*bombs)[0]["position"] = place;
-  std::ofstream(scratch.Path() / "008.json") << level.dump(2);
+  std::ofstream(scratch.Path() / "052.json") << level.dump(2);
 
   std::ostringstream out, err;
   EXPECT_EQ(pinflick::ValidateLevels(kContent, scratch.Path(), out, err), 1);
@@ -336,7 +336,7 @@ TEST(Validate, RefusesTouchingBombs) {
 TEST(Validate, TheShippedLevelsAreAllPlayable) {
   std::ostringstream out, err;
   EXPECT_EQ(pinflick::ValidateLevels(kContent, kContent / "templates/Levels", out, err), 0) << err.str();
-  EXPECT_NE(out.str().find("8 of 8 levels ok"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("91 of 91 levels ok"), std::string::npos) << out.str();
 }
 
 }  // namespace

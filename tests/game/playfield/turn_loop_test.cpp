@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -98,7 +100,9 @@ TEST_F(TurnTest, BallOffTheEndIsSpentInTheHitZoneAndTheTurnComesBackAFifthOfASec
   g.Drag(g.At(0.5f, 0.6f), g.At(kWide, 0.3f));
   glm::vec3 last(0.0f);
   ASSERT_TRUE(g.SpendBall(1200, &last));
-  EXPECT_LT(last.y, -1.0f) << "spent before it fell off the lane";
+  // The hit zone lies just under the lane: a ball is spent as soon as it drops off an edge.
+  EXPECT_LT(last.y, 0.3f) << "spent before it left the lane";
+  EXPECT_TRUE(std::abs(last.x) > 6.0f || last.z > 11.0f) << "spent on the lane at " << last.x << ", " << last.z;
   const double spent = g.now();
   EXPECT_FALSE(g.gm().mCanShootBall);
   EXPECT_FALSE(g.fakeBallShown());
@@ -116,8 +120,8 @@ TEST_F(TurnTest, BallOffTheEndIsSpentInTheHitZoneAndTheTurnComesBackAFifthOfASec
 }
 
 TEST_F(TurnTest, BallThatStopsOnTheLaneIsSpentWithinAboutThreeSecondsOfStopping) {
-  // Level 2: pulled a little to the right, the ball runs into the end of the left wall and stops.
-  GameScene g(scratch_.Path(), 2);
+  // Level 7: pulled a little to the right, the ball runs into the end of the left wall and stops.
+  GameScene g(scratch_.Path(), 7);
   g.Start();
   g.Drag(g.At(0.5f, 0.6f), g.At(0.52f, 0.3f));
   double stopped = -1;
@@ -240,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LastBallCase{"MissWithAllStandingLoses", 1, 0, kWide, Outcome::Lost},
                     LastBallCase{"MissWithHalfStandingLoses", 1, 3, kWide, Outcome::Lost},
                     LastBallCase{"MissWithUnderHalfStandingOffersARevive", 1, 4, kWide, Outcome::Revive},
-                    LastBallCase{"EightOfTenLeftLose", 2, 0, 0.486f, Outcome::Lost},
+                    LastBallCase{"EightOfTenLeftLose", 2, 0, 0.4815f, Outcome::Lost},
                     LastBallCase{"MissWithFiveOfTenStandingLoses", 2, 5, kWide, Outcome::Lost},
                     LastBallCase{"MissWithFourOfTenStandingOffersARevive", 2, 6, kWide, Outcome::Revive}),
     [](const testing::TestParamInfo<LastBallCase>& p) { return p.param.name; });

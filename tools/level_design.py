@@ -1,0 +1,436 @@
+#!/usr/bin/env python3
+"""The 91 levels of Pinflick, as the designer lays them out.
+
+Each level below is a few lines: its balls, its pins (racks, rows, clusters), its obstacles and
+bombs. This script writes them as placeholder level files (content/templates/Levels/NNN.json),
+lets `pinflick-levels rebuild` dress every placeholder in its current template, and writes the
+game's level list. Tuning happens here, then `pinflick-levels validate` proves every level
+winnable and fair.
+
+    tools/level_design.py [--build build] [--only 12,13]
+
+The lane runs along +z from the shooter (z = -8) to its far end (z = 11) and is 12 wide (x from
+-6 to 6). Pins stand 0.4 apart across and 0.7 apart along a rack. Walls are 2 wide, 1 high and 0.3
+thick; scale stretches them.
+"""
+import argparse
+import json
+import math
+import os
+import re
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LEVELS = os.path.join(ROOT, "content", "templates", "Levels")
+SCENE = os.path.join(ROOT, "content", "scenes", "game.json")
+
+
+# ---- pins ----
+
+def rack(rows=3, x=0.0, z=5.0, sx=0.4, sz=0.7):
+    """A triangle of pins, its point towards the player: 1, 3, 6, 10 or 15 pins."""
+    return [(x + (j - i / 2.0) * sx, z + i * sz) for i in range(rows) for j in range(i + 1)]
+
+
+def row(n, x=0.0, z=5.0, sx=0.4):
+    """A line of pins across the lane, centred on x."""
+    return [(x + (j - (n - 1) / 2.0) * sx, z) for j in range(n)]
+
+
+def column(n, x=0.0, z=5.0, sz=0.7):
+    """A line of pins along the lane."""
+    return [(x, z + j * sz) for j in range(n)]
+
+
+def square(x=0.0, z=5.0, s=0.4):
+    return [(x - s / 2, z), (x + s / 2, z), (x - s / 2, z + s), (x + s / 2, z + s)]
+
+
+def diamond(x=0.0, z=5.0):
+    return [(x, z), (x - 0.4, z + 0.6), (x + 0.4, z + 0.6), (x, z + 1.2)]
+
+
+# ---- obstacles: (type, x, z, rotation about y in degrees, scale, tuning) ----
+
+def wall(x, z, rot=0.0, w=1.0, h=1.0):
+    return ("StaticWall", x, z, rot, (w, h, 1.0), {})
+
+
+def bouncy(x, z, rot=0.0, w=1.0):
+    return ("BouncyWall", x, z, rot, (w, 1.0, 1.0), {})
+
+
+def bank(x, z, tx, tz, w=1.0):
+    """A bouncy wall at (x, z) turned so that a ball rolled at it from the shooter goes on
+    towards (tx, tz)."""
+    dx, dz = x - 0.0, z + 8.0
+    d = math.hypot(dx, dz)
+    ox, oz = tx - x, tz - z
+    o = math.hypot(ox, oz)
+    nx, nz = dx / d - ox / o, dz / d - oz / o
+    return ("BouncyWall", x, z, math.degrees(math.atan2(nx, nz)), (w, 1.0, 1.0), {})
+
+
+def tri(x, z, rot=180.0, s=1.0):
+    """A wedge; at rotation 180 its point faces the player."""
+    return ("TriangleWall", x, z, rot, (s, 1.0, s), {})
+
+
+def slider(x, z, speed=2.0, length=2.0, w=1.0):
+    """Slides across the lane, `length` either side of where it stands."""
+    return ("MoveWall", x, z, 0.0, (w, 1.0, 1.0), {"moveSpeed": speed, "moveLengthAbs": length})
+
+
+def turner(x, z, speed=1.5, w=1.0, rot=0.0):
+    """Turns about its centre, `speed` degrees a frame."""
+    return ("RotateWall", x, z, rot, (w, 1.0, 1.0), {"roateSpeed": speed})
+
+
+def riser(x, z, speed=1.2, top=1.5, w=1.0):
+    """Rises from the lane to `top` and sinks again: the ball passes under it while it is up."""
+    return ("MoveUpWall", x, z, 0.0, (w, 1.0, 1.0), {"moveUpSpeed": speed, "moveUpLengthAbs": top})
+
+
+def pad(x, z, rot=0.0):
+    """A speed pad: pushes the ball the way its arrows point."""
+    return ("SpeedGround", x, z, rot, (1.0, 1.0, 1.0), {})
+
+
+def circle(x, z, speed=1.2, arm=1.0):
+    """A turning disc with an arm across it."""
+    return ("RotateCircle", x, z, 0.0, (arm, 1.0, arm), {"roateSpeed": speed})
+
+
+def roof(x, z, w=2.4, d=3.0):
+    """A covered stand: a roof on two side walls. From above it hides what stands under it; the
+    low front view looks in."""
+    return [("StaticWall", x, z, 0.0, (w / 2.0, 0.2, d / 0.3), {}, 1.3),
+            ("StaticWall", x - w / 2.0, z, 90.0, (d / 2.0, 1.5, 1.0), {}),
+            ("StaticWall", x + w / 2.0, z, 90.0, (d / 2.0, 1.5, 1.0), {})]
+
+
+def bomb(x, z):
+    return ("Bomb", x, z)
+
+
+def crate(x, z):
+    return ("Crate", x, z)
+
+
+class Level:
+    def __init__(self, balls, pins, obstacles=(), things=(), camera=False, shooter=0.0, note=""):
+        self.balls = balls
+        self.pins = pins
+        self.obstacles = []
+        for o in obstacles:
+            if isinstance(o, list):
+                self.obstacles.extend(o)
+            else:
+                self.obstacles.append(o)
+        self.things = list(things)
+        self.camera = camera
+        self.shooter = shooter
+        self.note = note
+
+
+L = Level
+
+# ---- the levels, in the order they are played ----
+# Each obstacle type comes alone over a few levels, then bombs and breakables, then mixtures; a
+# breather every few levels. A handful of levels stand pins under a roof: the camera button shows
+# them.
+
+DESIGN = [
+    # 1-5: the pull. Straight ahead, then off-centre.
+    L(3, rack(3, 0, 6.0), note="first rack, straight ahead"),
+    L(3, rack(4, 0, 6.0), note="a bigger rack"),
+    L(3, rack(3, -1.6, 6.0), note="off to the left"),
+    L(3, rack(2, -2.2, 6.5) + rack(2, 2.2, 6.5), note="two small racks"),
+    L(2, rack(4, 2.0, 6.5), note="far right"),
+    # 6-9: static walls.
+    L(3, rack(3, 1.8, 6.5), [wall(0, 1.5, 0, 0.8)], note="a wall ahead: aim past it"),
+    L(3, rack(3, 0, 6.0), [wall(-1.6, 2.0), wall(1.6, 2.0)], note="through the gap"),
+    L(3, rack(3, -2.5, 6.5), [wall(0.4, 2.0, 0, 1.2), wall(-4.2, 4.0, 0, 0.8)], note="round the side"),
+    L(2, rack(4, 1.5, 6.5), [wall(-0.6, 2.5, 0, 1.0), wall(3.0, 3.0, 0, 0.8)], note="a narrow lane"),
+    # 10: breather.
+    L(3, rack(4, 0, 6.0), note="breather"),
+    # 11-14: bouncy walls.
+    L(3, rack(3, -3.5, 7.0), [wall(-1.8, 4.0, 0, 1.4), bank(4.0, 3.0, -3.5, 7.4, 1.2)], note="bank off the bouncy wall"),
+    L(3, rack(3, 3.5, 7.0), [wall(1.8, 4.0, 0, 1.4), bank(-4.0, 3.0, 3.5, 7.4, 1.2)], note="the other side"),
+    L(3, rack(2, -3.0, 7.5) + rack(2, 3.0, 7.5), [wall(0, 4.0, 0, 2.4), bank(-5.0, 2.0, -3.0, 7.8), bank(5.0, 2.0, 3.0, 7.8)],
+      note="two banks"),
+    L(2, rack(3, 0, 8.0), [wall(0, 3.0, 0, 2.5), bank(-4.8, 5.0, 0, 8.5, 1.2), bank(4.8, 5.0, 0, 8.5, 1.2)],
+      note="round the big wall"),
+    # 15: breather.
+    L(3, rack(3, -1.0, 6.0) + row(3, 2.0, 7.5), note="breather"),
+    # 16-19: triangle walls.
+    L(3, rack(2, -2.0, 6.0) + rack(2, 2.0, 6.0), [tri(0, 2.0)], note="the wedge splits the lane"),
+    L(3, rack(3, 1.0, 7.5), [tri(-0.4, 3.5, 180, 1.0)], note="round the wedge"),
+    L(3, rack(3, -3.2, 7.5), [tri(-1.2, 3.0, 180, 0.9)], note="glance off the wedge"),
+    L(2, rack(3, 0, 7.5) + column(2, -4, 6.5), [tri(-1.6, 3.0), tri(1.6, 3.0)], note="two wedges"),
+    # 20: breather.
+    L(3, rack(4, -1.0, 6.0), note="breather"),
+    # 21-25: sliding walls.
+    L(3, rack(3, 0, 6.0), [slider(0, 2.0, 2.0, 2.5)], note="wait for the gap"),
+    L(3, rack(3, 0, 6.5), [slider(-1.5, 1.0, 2.5, 2.0), slider(1.5, 3.0, 2.5, 2.0)], note="two sliders"),
+    L(3, rack(4, 0, 6.5), [slider(0, 3.0, 3.0, 3.0, 1.5)], note="a long slider"),
+    L(3, rack(3, 2.5, 7.0), [slider(0, 2.0, 2.0, 3.0), wall(-0.6, 4.5, 0, 1.0)], note="slider and wall"),
+    L(2, rack(3, -2.0, 7.0) + rack(2, 2.5, 7.0), [slider(0, 1.5, 3.0, 3.5), slider(0, 4.0, 2.0, 3.5)],
+      note="two in a row"),
+    # 26: breather.
+    L(3, rack(3, 1.0, 6.0) + rack(2, -2.5, 7.0), note="breather"),
+    # 27-31: turning walls.
+    L(3, rack(3, 0, 6.0), [turner(0, 2.0, 1.0)], note="a turning wall"),
+    L(3, rack(3, 0, 6.5), [turner(-1.1, 2.0, 1.5), turner(1.1, 2.0, -1.5)], note="two turning walls"),
+    L(3, rack(4, 0, 7.0), [turner(0, 3.0, 2.0, 1.5)], note="a long fast turner"),
+    L(3, rack(3, -2.5, 7.0) + rack(2, 2.5, 7.0), [turner(-2.5, 3.5, 1.2), turner(2.5, 3.5, -1.2)],
+      note="turners before each rack"),
+    L(2, rack(3, 0, 7.5), [turner(0, 1.0, 1.5), turner(0, 4.5, -1.5)], note="two in a row"),
+    # 32: breather.
+    L(3, rack(4, 1.0, 6.0), note="breather"),
+    # 33-37: rising walls (the ball passes under while they are up).
+    L(3, rack(3, 0, 6.0), [riser(0, 2.0, 1.2, 1.6, 1.5), wall(-2.6, 2.0, 0, 1.0), wall(2.6, 2.0, 0, 1.0)],
+      note="under the rising wall"),
+    L(3, rack(3, 0, 6.5), [riser(0, 1.0, 1.5, 1.6, 1.6), riser(0, 3.5, 1.0, 1.6, 1.6)], note="two risers"),
+    L(3, rack(4, 0, 6.5) + [(0, 9.6)], [riser(0, 2.5, 1.2, 1.6, 3.0)] + roof(0, 8.6, 2.4, 3.0), camera=True,
+      note="a pin under the roof: the camera button"),
+    L(3, rack(3, -2.0, 7.0) + rack(3, 2.0, 7.0), [riser(-2.0, 3.0, 1.4, 1.6, 1.2), riser(2.0, 3.0, 1.0, 1.6, 1.2),
+                                                  wall(0, 3.0, 0, 1.0)], note="two risers, two racks"),
+    L(2, rack(4, 0, 7.0), [riser(-1.0, 2.0, 1.6, 1.6, 1.0), riser(1.0, 2.0, 1.1, 1.6, 1.0), wall(-3.0, 2.0, 0, 1.0),
+                           wall(3.0, 2.0, 0, 1.0)], note="pick the raised one"),
+    # 38: breather.
+    L(3, rack(3, -1.5, 6.0) + rack(3, 1.5, 6.0), note="breather"),
+    # 39-43: speed pads.
+    L(3, rack(3, 0, 8.5), [pad(0, -4.5)], note="a speed pad"),
+    L(3, rack(3, -3.0, 8.0), [pad(-1.0, -3.0, -20)], note="the pad points the way"),
+    L(3, rack(3, 0, 9.0) + rack(2, 3.0, 8.5), [pad(0, -4.5), pad(2.0, 1.0, 15)], note="two pads"),
+    L(3, rack(4, 0, 8.5), [pad(0, -4.0), slider(0, 3.0, 3.5, 3.0)], note="fast past the slider"),
+    L(2, rack(3, 3.0, 9.0) + rack(2, -3.0, 9.0), [pad(-2.0, -2.0, -25), pad(2.0, -2.0, 25), wall(0, 4.0, 0, 1.4)],
+      note="pads left and right"),
+    # 44: breather.
+    L(3, rack(4, -0.5, 6.0), note="breather"),
+    # 45-49: turning circles.
+    L(3, rack(3, 0, 6.5), [circle(0, 2.5, 1.2)], note="a turning circle"),
+    L(3, rack(3, 1.5, 7.0), [circle(1.5, 3.0, 1.5), wall(-1.5, 3.0, 0, 1.0)], note="circle and wall"),
+    L(3, rack(3, -2.0, 7.0) + rack(3, 2.0, 7.0), [circle(-2.0, 3.0, 1.2), circle(2.0, 3.0, -1.2)], note="two circles"),
+    L(3, rack(4, 0, 7.5) + [(0, 10.3)], [circle(0, 2.5, 1.5)] + roof(0, 9.6, 2.6, 2.4), camera=True,
+      note="circle and a hidden pin"),
+    L(2, rack(3, 0, 8.0), [circle(0, 1.5, 1.5), circle(0, 5.0, -1.8, 1.2)], note="two in a row"),
+    # 50: breather.
+    L(3, rack(4, 0, 6.0) + row(2, -3.0, 6.5) + row(2, 3.0, 6.5), note="breather"),
+    # 51-56: bombs.
+    L(3, rack(3, -2.6, 6.5) + rack(3, 2.6, 6.5), things=[bomb(0, 6.5)], note="a bomb between two racks"),
+    L(3, rack(4, 0, 7.0), [wall(0, 3.0, 0, 1.3)], things=[bomb(-2.4, 6.8), bomb(2.4, 6.8)], note="bombs beside the rack"),
+    L(3, rack(2, -3.5, 7.0) + rack(2, 0, 8.0) + rack(2, 3.5, 7.0), things=[bomb(-1.8, 6.5), bomb(1.8, 6.5)],
+      note="a chain of bombs"),
+    L(2, rack(3, -2.5, 7.5) + rack(3, 2.5, 7.5), [wall(-2.5, 4.0, 0, 1.2), wall(2.5, 4.0, 0, 1.2)],
+      things=[bomb(0, 7.0)], note="the bomb reaches behind the walls"),
+    L(2, row(5, 0, 8.5) + rack(2, -3.5, 6.0) + rack(2, 3.5, 6.0), [slider(0, 3.0, 2.0, 2.5)],
+      things=[bomb(-2.2, 7.0), bomb(2.2, 7.0)], note="bombs behind a slider"),
+    L(2, rack(4, 0, 8.0), [tri(0, 3.0)], things=[bomb(-2.0, 6.2), bomb(2.0, 6.2)], note="round the wedge to a bomb"),
+    # 57: breather.
+    L(3, rack(3, 0, 6.0), things=[bomb(-2.5, 6.5), bomb(2.5, 6.5)], note="breather"),
+    # 58-62: breakables.
+    L(3, rack(3, 0, 6.5), things=[crate(0, 3.0)], note="a crate in the way: hit it hard"),
+    L(3, rack(3, 0, 7.0), [wall(-1.6, 3.0), wall(1.6, 3.0)], things=[crate(0, 3.0)], note="the crate plugs the gap"),
+    L(3, rack(3, -2.5, 7.0) + rack(3, 2.5, 7.0), things=[crate(-2.5, 4.0), crate(2.5, 4.0)], note="two crates"),
+    L(2, rack(4, 0, 7.5), things=[crate(0, 3.5), bomb(-1.5, 6.5), bomb(1.5, 6.5)], note="crate, then bombs"),
+    L(2, rack(3, 0, 8.0), [slider(0, 2.0, 2.0, 2.5)], things=[crate(0, 5.0)], note="slider and crate"),
+    # 63: breather.
+    L(3, rack(4, 0, 6.0) + rack(2, -3.0, 7.0) + rack(2, 3.0, 7.0), note="breather"),
+    # 64-91: everything together.
+    L(3, rack(3, -3.0, 7.5) + rack(3, 3.0, 7.5), [tri(0, 3.0), bouncy(-5.2, 4.0, 50), bouncy(5.2, 4.0, -50)],
+      note="wedge and banks"),
+    L(3, rack(4, 0, 8.5), [pad(0, -4.5), turner(0, 3.0, 1.5, 1.5)], note="speed through the turner"),
+    L(3, rack(3, 0, 6.5) + [(0, 9.4), (-0.4, 9.8), (0.4, 9.8)], [slider(0, 3.0, 2.0, 2.5)] + roof(0, 9.3, 2.6, 2.6),
+      camera=True, note="slider and a hidden rack"),
+    L(3, rack(3, -2.5, 7.0) + rack(3, 2.5, 7.0), [riser(-2.5, 3.0, 1.2, 1.6, 1.2), circle(2.5, 3.0, 1.2)],
+      note="riser and circle"),
+    L(2, rack(4, 0, 8.0), [wall(-1.3, 2.0, 30), wall(1.3, 2.0, -30)], things=[bomb(0, 6.8)], note="the funnel"),
+    L(3, rack(3, 3.0, 8.0) + rack(3, -3.0, 8.0), [pad(0, -3.5), tri(0, 4.0, 180, 1.2), bouncy(-5.0, 1.0, 60),
+                                                  bouncy(5.0, 1.0, -60)], note="pad to the wedge"),
+    L(3, rack(3, 0, 7.5) + row(2, -3.5, 8.0) + row(2, 3.5, 8.0), [turner(-2.0, 3.0, 1.5), turner(2.0, 3.0, -1.5),
+                                                                   slider(0, 5.0, 2.0, 2.0)], note="turners and a slider"),
+    L(3, rack(3, -2.5, 7.5) + rack(3, 2.5, 7.5), [circle(0, 3.0, 1.5)], things=[crate(-2.5, 5.0), crate(2.5, 5.0)],
+      note="circle and crates"),
+    L(2, rack(4, 0, 8.5), [riser(0, 2.0, 1.2, 1.6, 2.0), riser(0, 5.0, 1.6, 1.6, 2.0)], things=[bomb(0, 7.6)],
+      note="two risers to a bomb"),
+    L(4, rack(3, -3.5, 7.0) + rack(3, 0, 8.5) + rack(3, 3.5, 7.0), [wall(-1.8, 4.0), wall(1.8, 4.0)],
+      note="three racks"),
+    L(3, rack(4, 0, 6.0) + column(2, 0, 8.6), note="breather"),
+    L(3, rack(3, 0, 7.0) + [(-3.5, 9.3), (-3.1, 9.3), (-3.3, 9.8)], [slider(0, 3.0, 2.5, 2.5), bouncy(5.0, 5.0, -45)] +
+      roof(-3.3, 9.4, 2.4, 2.4), camera=True, note="a hidden corner"),
+    L(3, rack(3, -3.0, 8.0) + rack(3, 3.0, 8.0), [pad(-2.0, -3.0, -15), pad(2.0, -3.0, 15), turner(0, 4.0, 2.0, 1.5)],
+      note="two pads, one turner"),
+    L(2, rack(4, 0, 8.0), [tri(-1.2, 3.0, 150), tri(1.2, 3.0, 210)], things=[bomb(0, 6.5)], note="two wedges and a bomb"),
+    L(3, rack(3, -3.0, 7.0) + rack(3, 3.0, 7.0) + rack(2, 0, 9.0), [circle(-3.0, 3.0, 1.5), circle(3.0, 3.0, -1.5),
+                                                                     wall(0, 5.0, 0, 1.2)], note="circles both sides"),
+    L(2, rack(4, 0, 8.5), [slider(0, 1.5, 3.0, 3.0), riser(0, 4.5, 1.4, 1.6, 2.0)], note="slide, then rise"),
+    L(3, rack(3, -2.5, 6.0) + rack(3, 2.5, 6.0), things=[bomb(0, 6.5)], note="breather"),
+    L(3, rack(4, 0, 8.0), [bank(-4.6, 2.0, -1.0, 7.6), bank(4.6, 2.0, 1.0, 7.6), wall(0, 3.0, 0, 1.8)],
+      things=[crate(-2.0, 6.0), crate(2.0, 6.0)], note="banks to crates"),
+    L(4, rack(3, -3.5, 8.0) + rack(3, 3.5, 8.0) + rack(3, 0, 9.0), [turner(-2.0, 2.5, 1.5), turner(2.0, 2.5, -1.5),
+                                                                     tri(0, 5.5)], note="the long way round"),
+    L(3, rack(4, 0, 7.0) + [(0, 10.1)], [pad(0, -4.5), circle(0, 3.0, 1.5)] + roof(0, 9.6, 2.4, 2.2), camera=True,
+      note="pad, circle, hidden pin"),
+    L(3, rack(3, -3.0, 8.0) + rack(3, 3.0, 8.0), [riser(-3.0, 3.5, 1.2, 1.6, 1.5), riser(3.0, 3.5, 1.6, 1.6, 1.5),
+                                                  slider(0, 1.0, 2.5, 3.0)], things=[bomb(0, 7.5)], note="risers, slider, bomb"),
+    L(2, rack(4, 0, 8.5), [wall(-1.0, 4.0, 0, 0.6), wall(1.0, 4.0, 0, 0.6), slider(0, 2.0, 3.0, 3.0)],
+      things=[crate(0, 6.0)], note="thread the needle"),
+    L(3, rack(4, -1.0, 6.0) + rack(2, 3.0, 6.5), note="breather"),
+    L(4, rack(3, -3.5, 7.5) + rack(3, 3.5, 7.5) + rack(3, 0, 9.0), [circle(0, 3.0, 1.5), bouncy(-5.2, 5.0, 45),
+                                                                     bouncy(5.2, 5.0, -45)], things=[bomb(-1.8, 7.0)],
+      note="circle, banks, bomb"),
+    L(3, rack(4, 2.2, 8.5), [pad(0, -4.0), tri(0, 2.5), slider(0, 5.0, 2.5, 3.0)], note="pad, wedge, slider"),
+    L(4, rack(3, -2.5, 7.5) + rack(3, 2.5, 7.5) + [(-0.2, 9.8), (0.2, 9.8)], [turner(0, 3.0, 1.5, 1.4)] +
+      roof(0, 9.7, 2.4, 2.2), things=[bomb(0, 6.8)], camera=True, note="turner, bomb, hidden pair"),
+    L(4, rack(4, -2.5, 8.0) + rack(4, 2.5, 8.0), [riser(-2.5, 3.0, 1.3, 1.6, 1.4), riser(2.5, 3.0, 1.3, 1.6, 1.4),
+                                                  wall(0, 3.0, 0, 1.0)], things=[crate(0, 6.0)], note="twin risers"),
+    L(5, rack(3, -4.0, 8.0) + rack(3, 0, 9.0) + rack(3, 4.0, 8.0) + row(3, 0, 5.5),
+      [slider(0, 2.0, 2.5, 3.0), turner(-2.5, 4.5, 1.5), turner(2.5, 4.5, -1.5)], things=[bomb(-2.0, 8.0), bomb(2.0, 8.0)],
+      note="the finale"),
+]
+
+
+# ---- a quick look at a design: which pins a straight roll reaches ----
+
+def _local(o, x, z):
+    kind, ox, oz, rot = o[:4]
+    t = math.radians(rot)
+    dx, dz = x - ox, z - oz
+    return dx * math.cos(t) - dz * math.sin(t), dx * math.sin(t) + dz * math.cos(t)
+
+
+def _distance(o, x, z):
+    """From a point of the lane to a fixed obstacle's outline, in the lane's plane."""
+    kind, scale = o[0], o[4]
+    lx, lz = _local(o, x, z)
+    if kind == "TriangleWall":
+        pts = [(0, 0.75 * scale[2]), (-scale[0], -0.75 * scale[2]), (scale[0], -0.75 * scale[2])]
+        inside = True
+        best = 1e9
+        for i in range(3):
+            (ax, az), (bx, bz) = pts[i], pts[(i + 1) % 3]
+            ex, ez = bx - ax, bz - az
+            u = max(0.0, min(1.0, ((lx - ax) * ex + (lz - az) * ez) / (ex * ex + ez * ez)))
+            best = min(best, math.hypot(lx - ax - u * ex, lz - az - u * ez))
+            if ex * (lz - az) - ez * (lx - ax) > 0:
+                inside = False
+        return 0.0 if inside else best
+    hx, hz = scale[0], 0.15 * scale[2]
+    qx, qz = max(abs(lx) - hx, 0.0), max(abs(lz) - hz, 0.0)
+    return math.hypot(qx, qz)
+
+
+def direct_pins(lv, radius=0.35):
+    """The pins a ball rolled straight from the shooter reaches past the fixed walls."""
+    fixed = [o for o in lv.obstacles if o[0] in ("StaticWall", "BouncyWall", "TriangleWall") and (len(o) < 7 or o[6] < 0.7)]
+    reach = 0
+    for px, pz in lv.pins:
+        ok = False
+        for off in (-0.25, 0.0, 0.25):
+            tx, tz = px + off, pz
+            n = int(math.hypot(tx - lv.shooter, tz + 8) / 0.05)
+            clear = True
+            for i in range(n):
+                u = i / n
+                x, z = lv.shooter + (tx - lv.shooter) * u, -8 + (tz + 8) * u
+                if any(_distance(o, x, z) < radius for o in fixed):
+                    clear = False
+                    break
+            ok = ok or clear
+        reach += ok
+    return reach
+
+
+# ---- writing the files ----
+
+def pin(x, z):
+    return {"name": "Bowling", "position": [round(x, 3), 0.0, round(z, 3)], "components": [{"type": "Bowling"}]}
+
+
+def obstacle(o):
+    kind, x, z, rot, scale, tuning = o[:6]
+    y = o[6] if len(o) > 6 else 0.0
+    node = {"name": kind, "position": [round(x, 3), y, round(z, 3)]}
+    if rot:
+        node["rotation"] = [0.0, float(rot), 0.0]
+    if tuple(scale) != (1.0, 1.0, 1.0):
+        node["scale"] = [round(v, 4) for v in scale]
+    node["components"] = [dict({"type": "ObstacleItem", "obstacleType": kind}, **tuning)]
+    return node
+
+
+def thing(t):
+    kind, x, z = t
+    if kind == "Bomb":
+        return {"name": "Bomb", "position": [round(x, 3), 0.4, round(z, 3)], "components": [{"type": "Bomb"}]}
+    return {"name": "Crate", "template": "Props/Crate", "position": [round(x, 3), 0.0, round(z, 3)]}
+
+
+def level_file(number, lv):
+    lid = "%03d" % number
+    root = "Level_" + lid
+    bombs = [thing(t) for t in lv.things if t[0] == "Bomb"]
+    crates = [thing(t) for t in lv.things if t[0] != "Bomb"]
+    return {
+        "name": root,
+        "components": [{"type": "LevelConfig", "levelId": lid, "mBallNums": lv.balls, "mNeedSwitchCamera": lv.camera}],
+        "children": [
+            {"name": "BowlingAnchor", "children": [pin(x, z) for x, z in lv.pins]},
+            {"name": "ObstacleAnchor", "children": [obstacle(o) for o in lv.obstacles] + crates},
+            {"name": "BombAnchor", "children": bombs},
+            {"name": "ShooterPoint", "position": [lv.shooter, 0.0, -8.0]},
+        ],
+    }
+
+
+def write_level_list(count):
+    with open(SCENE) as f:
+        text = f.read()
+    entries = ",\n".join('            "Levels/%03d"' % n for n in range(1, count + 1))
+    new, n = re.subn(r'("levelTemplates": \[)[^\]]*(\])', lambda m: m.group(1) + "\n" + entries + "\n          " + m.group(2), text)
+    if n != 1:
+        sys.exit("level_design: cannot find the level list in " + SCENE)
+    if new != text:
+        tmp = SCENE + ".part"
+        with open(tmp, "w") as f:
+            f.write(new)
+        os.replace(tmp, SCENE)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--only", default="", help="comma-separated level numbers to write (default: all)")
+    ap.add_argument("--check", action="store_true", help="only list, per level, the pins a straight roll reaches")
+    args = ap.parse_args()
+    only = {int(v) for v in args.only.split(",") if v}
+    if args.check:
+        for number, lv in enumerate(DESIGN, start=1):
+            if not only or number in only:
+                print("%3d  %d balls  %2d pins, %2d in straight reach  %s" % (number, lv.balls, len(lv.pins), direct_pins(lv), lv.note))
+        return
+    files = []
+    for number, lv in enumerate(DESIGN, start=1):
+        if only and number not in only:
+            continue
+        path = os.path.join(LEVELS, "%03d.json" % number)
+        with open(path, "w") as f:
+            json.dump(level_file(number, lv), f, indent=2)
+            f.write("\n")
+        files.append(path)
+    # Levels the design no longer has go from the game.
+    for name in os.listdir(LEVELS):
+        m = re.fullmatch(r"(\d{3})\.json", name)
+        if m and int(m.group(1)) > len(DESIGN):
+            os.remove(os.path.join(LEVELS, name))
+    write_level_list(len(DESIGN))
+    tool = os.path.join(args.build, "tools", "pinflick-levels")
+    subprocess.run([tool, "rebuild"] + files, check=True, stdout=subprocess.DEVNULL)
+    print("%d levels written, %d in the game's list" % (len(files), len(DESIGN)))
+
+
+if __name__ == "__main__":
+    main()
