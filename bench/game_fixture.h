@@ -39,9 +39,9 @@ namespace pinflick::bench {
 // One frame at 60 frames per second.
 inline constexpr double kFrame = 1.0 / 60.0;
 
-// The level with the most bodies in the catalogue: 12 pins and 3 bombs (15 dynamic bodies) and a
-// crate; levels 2 and 7 have 10 pins, the others 6.
-inline constexpr int kHeaviestLevel = 8;
+// The level with the most bodies in the catalogue, the last: 21 pins and 2 bombs (23 dynamic
+// bodies) behind a slider and two turning walls.
+inline constexpr int kHeaviestLevel = 91;
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {

@@ -122,7 +122,7 @@ void BM_StartupToGameScene(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToGameScene)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
-// One drawn frame of the heaviest level (008: 12 pins, 3 bombs and a crate) in play with every pin
+// One drawn frame of the heaviest level (091: 21 pins, 2 bombs, three moving walls) in play with every pin
 // and bomb awake: the window's events, the frame's logic and physics, the renderer (shadow pass,
 // main pass, resolve), the present, and glFinish. `draw_calls` is per frame and `max_draw_calls`
 // the most any frame took (budget: 30; pins are instanced, so a frame costs a couple of calls per
