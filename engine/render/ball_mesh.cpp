@@ -53,7 +53,7 @@ float Hash(uint32_t n) {
 }
 
 // `count` directions spread evenly over the sphere (a Fibonacci spiral); `jitter` 0..1 moves each
-// by up to half the spacing, for patterns that should not look laid out by hand.
+// by up to about half the spacing, for patterns that should not look laid out by hand.
 std::vector<glm::vec3> SpreadPoints(int count, float jitter) {
   std::vector<glm::vec3> points;
   const float golden = kPi * (3.0f - std::sqrt(5.0f));
@@ -323,7 +323,8 @@ Paint Tennis(const Fields& in, glm::vec4 base) {
   const float b = 0.26f, lift = 2.0f * std::sqrt(b * (1.0f - b));
   for (int i = 0; i < 256; ++i) {
     const float t = glm::two_pi<float>() * static_cast<float>(i) / 256.0f;
-    curve.push_back(glm::vec3((1 - b) * std::cos(t) + b * std::cos(3 * t), lift * std::sin(2 * t), (1 - b) * std::sin(t) - b * std::sin(3 * t)));
+    const float x = (1 - b) * std::cos(t) + b * std::cos(3 * t), z = (1 - b) * std::sin(t) - b * std::sin(3 * t);
+    curve.push_back(glm::vec3(x, lift * std::sin(2 * t), z));
   }
   return [curve, seam, base](glm::vec3 d) {
     float nearest = 1e9f;
@@ -410,7 +411,8 @@ Paint Tiles(const Fields& in, glm::vec4 base) {
     const int across = std::max(1, static_cast<int>(std::lround(2.0f * static_cast<float>(rows) * std::cos(middle))));
     const float t = (std::atan2(d.z, d.x) + kPi) / glm::two_pi<float>() * static_cast<float>(across);
     const int tile = std::min(static_cast<int>(t), across - 1);
-    const float edgeAcross = std::min(t - std::floor(t), std::ceil(t) - t) * glm::two_pi<float>() / static_cast<float>(across) * std::cos(latitude);
+    const float tileWidth = glm::two_pi<float>() / static_cast<float>(across) * std::cos(latitude);
+    const float edgeAcross = std::min(t - std::floor(t), std::ceil(t) - t) * tileWidth;
     const float edgeUp = std::min(k - std::floor(k), std::ceil(k) - k) * rowHeight;
     const float luck = Hash(static_cast<uint32_t>(row * 1000 + tile));
     glm::vec3 c = glm::vec3(base) * (0.55f + 0.6f * luck);
