@@ -93,9 +93,9 @@ void DataManager::LoadData() {
   if (catalogue) {
     MaxLevelIndex = static_cast<int>(catalogue->levelTemplates.size());
     for (size_t i = 0; i < catalogue->levelTemplates.size(); ++i) {
-      const LevelConfig* level = catalogue->LevelPrototype(i);
-      if (!level) continue;
-      levelData.Set(level->levelId, level->levelId == "001" ? "-1" : std::to_string(kLocked));
+      const std::string id = catalogue->LevelId(i);
+      if (id.empty()) continue;
+      levelData.Set(id, id == "001" ? "-1" : std::to_string(kLocked));
     }
   }
   Overlay(levelData, PlayerPrefs::GetString("LevelData", ""));

@@ -47,6 +47,15 @@ const LevelConfig* TemplateManager::LevelPrototype(size_t entry) const {
   return levelTemplates[entry]->prototype().GetComponent<LevelConfig>();
 }
 
+std::string TemplateManager::LevelId(size_t entry) const {
+  if (entry >= levelTemplates.size() || levelTemplates[entry].empty()) return {};
+  const std::string& path = levelTemplates[entry].path();
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  if (name.size() == 3 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) return name;
+  const LevelConfig* level = LevelPrototype(entry);
+  return level ? level->levelId : std::string();
+}
+
 void RegisterTemplateManager() {
   engine::TypeRegistry::Get()
       .Register<TemplateManager>("TemplateManager")

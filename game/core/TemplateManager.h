@@ -31,6 +31,10 @@ class TemplateManager : public engine::Component {
 
   // The level component of a level template's prototype, for reading authored values.
   const LevelConfig* LevelPrototype(size_t entry) const;
+  // The id of level entry `entry`: a level file is named after its id ("Levels/012" holds level
+  // "012", which the level tool checks), so the id comes from the path without reading the file;
+  // a file named otherwise is read for it. Empty when there is no such entry.
+  std::string LevelId(size_t entry) const;
 };
 
 void RegisterTemplateManager();
