@@ -61,15 +61,27 @@ def bouncy(x, z, rot=0.0, w=1.0):
     return ("BouncyWall", x, z, rot, (w, 1.0, 1.0), {})
 
 
-def bank(x, z, tx, tz, w=1.0):
-    """A bouncy wall at (x, z) turned so that a ball rolled at it from the shooter goes on
-    towards (tx, tz)."""
-    dx, dz = x - 0.0, z + 8.0
+def bank(x, z, tx, tz, w=1.0, restitution=0.9):
+    """A bouncy wall at (x, z) turned so that a ball rolled at its centre from the shooter goes on
+    towards (tx, tz). The bounce keeps `restitution` of the speed across the wall (measured: about
+    0.9 off a bouncy wall) and friction takes some along it, so the turn is found by search rather
+    than as a mirror's."""
+    dx, dz = x, z + 8.0
     d = math.hypot(dx, dz)
-    ox, oz = tx - x, tz - z
-    o = math.hypot(ox, oz)
-    nx, nz = dx / d - ox / o, dz / d - oz / o
-    return ("BouncyWall", x, z, math.degrees(math.atan2(nx, nz)), (w, 1.0, 1.0), {})
+    dx, dz = dx / d, dz / d
+    want = math.atan2(tx - x, tz - z)
+    best, best_rot = 1e9, 0.0
+    for i in range(0, 1440):
+        rot = i * 0.25
+        nx, nz = math.sin(math.radians(rot)), math.cos(math.radians(rot))
+        dot = dx * nx + dz * nz
+        if dot >= 0:
+            continue
+        ox, oz = dx - (1 + restitution) * dot * nx, dz - (1 + restitution) * dot * nz
+        err = abs((math.atan2(ox, oz) - want + math.pi) % (2 * math.pi) - math.pi)
+        if err < best:
+            best, best_rot = err, rot
+    return ("BouncyWall", x, z, best_rot, (w, 1.0, 1.0), {})
 
 
 def tri(x, z, rot=180.0, s=1.0):
@@ -103,8 +115,10 @@ def circle(x, z, speed=1.2, arm=1.0):
 
 
 def roof(x, z, w=2.4, d=3.0):
-    """A covered stand: a roof on two side walls. From above it hides what stands under it; the
-    low front view looks in."""
+    """A covered stand over the pins from z - d/2 to z + d/2: a roof on two side walls. From above
+    it hides what stands under it (it reaches 1.5 further towards the player, so that the view
+    from above cannot look in under its front edge); the low front view looks in."""
+    z, d = z - 0.75, d + 1.5
     return [("StaticWall", x, z, 0.0, (w / 2.0, 0.2, d / 0.3), {}, 1.3),
             ("StaticWall", x - w / 2.0, z, 90.0, (d / 2.0, 1.5, 1.0), {}),
             ("StaticWall", x + w / 2.0, z, 90.0, (d / 2.0, 1.5, 1.0), {})]

@@ -155,6 +155,9 @@ int main(int argc, char** argv) {
     std::cout << (r.won ? "won" : r.over ? "lost" : "in play") << ": " << r.down() << " of " << r.initPins << " pins down, "
               << r.shots << " of " << r.balls << " balls; turns (s):";
     for (int t : r.turnFrames) std::cout << " " << static_cast<double>(t) / pinflick::solver::kFramesPerSecond;
+    if (r.hiddenFromAbove > 0 || r.needSwitchCamera) {
+      std::cout << "; " << r.hiddenFromAbove << " pins hidden from the view above, " << r.hiddenSeenFromFront << " of them seen from the front";
+    }
     std::cout << "\n" << r.script;
     return r.error.empty() ? 0 : 1;
   }

@@ -56,18 +56,27 @@ bool IsMoving(ObstacleType t) {
          t == ObstacleType::RotateCircle;
 }
 
-// Pins no straight line from the view reaches past the walls: three points up each pin.
+// Pins no straight line from the view reaches past the fixed walls: three points up each pin.
+// Walls that move are looked through, since the player may look again a moment later.
 std::vector<bool> HiddenFrom(const glm::vec3& eye, const std::vector<Bowling*>& pins) {
   std::vector<bool> hidden;
   const auto& world = engine::PhysicsWorld::Get();
+  auto blocked = [&](glm::vec3 from, const glm::vec3& to) {
+    for (int k = 0; k < 8; ++k) {
+      const glm::vec3 d = to - from;
+      const float dist = glm::length(d);
+      if (dist < 0.05f) return false;
+      const auto hit = world.Raycast(from, d / dist, dist - 0.05f, engine::LayerMask({"Wall"}));
+      if (!hit) return false;
+      const ObstacleItem* item = hit->gameObject ? hit->gameObject->GetComponentInParent<ObstacleItem>() : nullptr;
+      if (!item || !IsMoving(item->obstacleType)) return true;
+      from = hit->point + d / dist * 0.02f;
+    }
+    return true;
+  };
   for (const Bowling* pin : pins) {
     bool seen = false;
-    for (float h : {0.25f, 0.55f, 0.85f}) {
-      const glm::vec3 target = pin->transform().position() + glm::vec3(0, h, 0);
-      const glm::vec3 d = target - eye;
-      const float dist = glm::length(d);
-      if (!world.Raycast(eye, d / dist, dist - 0.05f, engine::LayerMask({"Wall"}))) seen = true;
-    }
+    for (float h : {0.25f, 0.55f, 0.85f}) seen = seen || !blocked(eye, pin->transform().position() + glm::vec3(0, h, 0));
     hidden.push_back(!seen);
   }
   return hidden;

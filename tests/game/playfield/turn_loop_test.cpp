@@ -239,7 +239,7 @@ TEST_P(LastBallTest, EndsTheLevelWonLostOrWithARevive) {
 INSTANTIATE_TEST_SUITE_P(
     Shots, LastBallTest,
     testing::Values(LastBallCase{"StrikeWins", 1, 0, kStraight, Outcome::Won},
-                    LastBallCase{"OnePinLeftOffersARevive", 1, 0, 0.514f, Outcome::Revive},
+                    LastBallCase{"OnePinLeftOffersARevive", 1, 0, 0.4907f, Outcome::Revive},
                     LastBallCase{"HalfLeftStandingLoses", 1, 0, 0.518f, Outcome::Lost},
                     LastBallCase{"MissWithAllStandingLoses", 1, 0, kWide, Outcome::Lost},
                     LastBallCase{"MissWithHalfStandingLoses", 1, 3, kWide, Outcome::Lost},
