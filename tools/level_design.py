@@ -166,13 +166,13 @@ DESIGN = [
     L(3, rack(3, 1.8, 6.5), [wall(0, 1.5, 0, 0.8)], note="a wall ahead: aim past it"),
     L(3, rack(3, 0, 6.0), [wall(-1.6, 2.0), wall(1.6, 2.0)], note="through the gap"),
     L(3, rack(3, -2.5, 6.5), [wall(0.4, 2.0, 0, 1.2), wall(-4.2, 4.0, 0, 0.8)], note="round the side"),
-    L(2, rack(4, 1.5, 6.5), [wall(-0.6, 2.5, 0, 1.0), wall(3.0, 3.0, 0, 0.8)], note="a narrow lane"),
+    L(1, rack(4, 1.5, 6.5), [wall(-0.6, 2.5, 0, 1.0), wall(3.0, 3.0, 0, 0.8)], note="a narrow lane: one ball"),
     # 10: breather.
     L(3, rack(4, 0, 6.0), note="breather"),
     # 11-14: bouncy walls.
     L(3, rack(3, -3.5, 7.0), [wall(-1.8, 4.0, 0, 1.4), bank(4.0, 3.0, -3.5, 7.4, 1.2)], note="bank off the bouncy wall"),
     L(3, rack(3, 3.5, 7.0), [wall(1.8, 4.0, 0, 1.4), bank(-4.0, 3.0, 3.5, 7.4, 1.2)], note="the other side"),
-    L(3, rack(2, -3.0, 7.5) + rack(2, 3.0, 7.5), [wall(0, 4.0, 0, 2.4), bank(-5.0, 2.0, -3.0, 7.8), bank(5.0, 2.0, 3.0, 7.8)],
+    L(3, rack(2, -3.0, 7.5) + rack(2, 3.0, 7.5), [wall(0, 4.0, 0, 1.8), bank(-5.0, 2.0, -3.0, 7.8), bank(5.0, 2.0, 3.0, 7.8)],
       note="two banks"),
     L(2, rack(3, 0, 8.0), [wall(0, 3.0, 0, 2.5), bank(-4.8, 5.0, 0, 8.5, 1.2), bank(4.8, 5.0, 0, 8.5, 1.2)],
       note="round the big wall"),
@@ -195,12 +195,12 @@ DESIGN = [
     # 26: breather.
     L(3, rack(3, 1.0, 6.0) + rack(2, -2.5, 7.0), note="breather"),
     # 27-31: turning walls.
-    L(3, rack(3, 0, 6.0), [turner(0, 2.0, 1.0)], note="a turning wall"),
+    L(3, rack(3, 1.5, 6.5), [turner(0, 2.0, 1.0)], note="a turning wall"),
     L(3, rack(3, 0, 6.5), [turner(-1.1, 2.0, 1.5), turner(1.1, 2.0, -1.5)], note="two turning walls"),
     L(3, rack(4, 0, 7.0), [turner(0, 3.0, 2.0, 1.5)], note="a long fast turner"),
     L(3, rack(3, -2.5, 7.0) + rack(2, 2.5, 7.0), [turner(-2.5, 3.5, 1.2), turner(2.5, 3.5, -1.2)],
       note="turners before each rack"),
-    L(2, rack(3, 0, 7.5), [turner(0, 1.0, 1.5), turner(0, 4.5, -1.5)], note="two in a row"),
+    L(2, rack(3, 0, 7.5), [turner(-0.9, 1.0, 1.5), turner(0.9, 4.5, -1.5)], note="two in a row"),
     # 32: breather.
     L(3, rack(4, 1.0, 6.0), note="breather"),
     # 33-37: rising walls (the ball passes under while they are up).
@@ -211,8 +211,8 @@ DESIGN = [
       note="a pin under the roof: the camera button"),
     L(3, rack(3, -2.0, 7.0) + rack(3, 2.0, 7.0), [riser(-2.0, 3.0, 1.4, 1.6, 1.2), riser(2.0, 3.0, 1.0, 1.6, 1.2),
                                                   wall(0, 3.0, 0, 1.0)], note="two risers, two racks"),
-    L(2, rack(4, 0, 7.0), [riser(-1.0, 2.0, 1.6, 1.6, 1.0), riser(1.0, 2.0, 1.1, 1.6, 1.0), wall(-3.0, 2.0, 0, 1.0),
-                           wall(3.0, 2.0, 0, 1.0)], note="pick the raised one"),
+    L(1, rack(4, 0, 7.0), [riser(-1.0, 2.0, 1.6, 1.6, 1.0), riser(1.0, 2.0, 1.1, 1.6, 1.0), wall(-3.0, 2.0, 0, 1.0),
+                           wall(3.0, 2.0, 0, 1.0)], note="pick the raised one: one ball"),
     # 38: breather.
     L(3, rack(3, -1.5, 6.0) + rack(3, 1.5, 6.0), note="breather"),
     # 39-43: speed pads.
@@ -225,12 +225,12 @@ DESIGN = [
     # 44: breather.
     L(3, rack(4, -0.5, 6.0), note="breather"),
     # 45-49: turning circles.
-    L(3, rack(3, 0, 6.5), [circle(0, 2.5, 1.2)], note="a turning circle"),
+    L(3, rack(3, 1.2, 6.5), [circle(0, 2.5, 1.2)], note="a turning circle"),
     L(3, rack(3, 1.5, 7.0), [circle(1.5, 3.0, 1.5), wall(-1.5, 3.0, 0, 1.0)], note="circle and wall"),
-    L(3, rack(3, -2.0, 7.0) + rack(3, 2.0, 7.0), [circle(-2.0, 3.0, 1.2), circle(2.0, 3.0, -1.2)], note="two circles"),
+    L(3, rack(3, -2.0, 7.0) + rack(3, 2.0, 7.0), [circle(-1.5, 3.0, 1.2), circle(1.5, 3.0, -1.2)], note="two circles"),
     L(3, rack(4, 0, 7.5) + [(0, 10.3)], [circle(0, 2.5, 1.5)] + roof(0, 9.6, 2.6, 2.4), camera=True,
       note="circle and a hidden pin"),
-    L(2, rack(3, 0, 8.0), [circle(0, 1.5, 1.5), circle(0, 5.0, -1.8, 1.2)], note="two in a row"),
+    L(2, rack(3, 0, 8.0), [circle(-1.0, 1.5, 1.5), circle(1.0, 5.0, -1.8, 1.2)], note="two in a row"),
     # 50: breather.
     L(3, rack(4, 0, 6.0) + row(2, -3.0, 6.5) + row(2, 3.0, 6.5), note="breather"),
     # 51-56: bombs.
@@ -238,9 +238,9 @@ DESIGN = [
     L(3, rack(4, 0, 7.0), [wall(0, 3.0, 0, 1.3)], things=[bomb(-2.4, 6.8), bomb(2.4, 6.8)], note="bombs beside the rack"),
     L(3, rack(2, -3.5, 7.0) + rack(2, 0, 8.0) + rack(2, 3.5, 7.0), things=[bomb(-1.8, 6.5), bomb(1.8, 6.5)],
       note="a chain of bombs"),
-    L(2, rack(3, -2.5, 7.5) + rack(3, 2.5, 7.5), [wall(-2.5, 4.0, 0, 1.2), wall(2.5, 4.0, 0, 1.2)],
+    L(3, rack(3, -2.5, 7.5) + rack(3, 2.5, 7.5), [wall(-2.5, 4.0, 0, 1.2), wall(2.5, 4.0, 0, 1.2)],
       things=[bomb(0, 7.0)], note="the bomb reaches behind the walls"),
-    L(2, row(5, 0, 8.5) + rack(2, -3.5, 6.0) + rack(2, 3.5, 6.0), [slider(0, 3.0, 2.0, 2.5)],
+    L(3, row(5, 0, 8.5) + rack(2, -3.5, 6.0) + rack(2, 3.5, 6.0), [slider(0, 3.0, 2.0, 2.5)],
       things=[bomb(-2.2, 7.0), bomb(2.2, 7.0)], note="bombs behind a slider"),
     L(2, rack(4, 0, 8.0), [tri(0, 3.0)], things=[bomb(-2.0, 6.2), bomb(2.0, 6.2)], note="round the wedge to a bomb"),
     # 57: breather.
@@ -256,7 +256,7 @@ DESIGN = [
     # 64-91: everything together.
     L(3, rack(3, -3.0, 7.5) + rack(3, 3.0, 7.5), [tri(0, 3.0), bouncy(-5.2, 4.0, 50), bouncy(5.2, 4.0, -50)],
       note="wedge and banks"),
-    L(3, rack(4, 0, 8.5), [pad(0, -4.5), turner(0, 3.0, 1.5, 1.5)], note="speed through the turner"),
+    L(3, rack(4, 0, 8.5), [pad(0, -4.5), turner(-0.8, 3.0, 1.5, 1.5)], note="speed through the turner"),
     L(3, rack(3, 0, 6.5) + [(0, 9.4), (-0.4, 9.8), (0.4, 9.8)], [slider(0, 3.0, 2.0, 2.5)] + roof(0, 9.3, 2.6, 2.6),
       camera=True, note="slider and a hidden rack"),
     L(3, rack(3, -2.5, 7.0) + rack(3, 2.5, 7.0), [riser(-2.5, 3.0, 1.2, 1.6, 1.2), circle(2.5, 3.0, 1.2)],
@@ -268,8 +268,8 @@ DESIGN = [
                                                                    slider(0, 5.0, 2.0, 2.0)], note="turners and a slider"),
     L(3, rack(3, -2.5, 7.5) + rack(3, 2.5, 7.5), [circle(0, 3.0, 1.5)], things=[crate(-2.5, 5.0), crate(2.5, 5.0)],
       note="circle and crates"),
-    L(2, rack(4, 0, 8.5), [riser(0, 2.0, 1.2, 1.6, 2.0), riser(0, 5.0, 1.6, 1.6, 2.0)], things=[bomb(0, 7.6)],
-      note="two risers to a bomb"),
+    L(1, rack(4, 0, 8.5), [riser(0, 2.0, 1.2, 1.6, 2.0), riser(0, 5.0, 1.6, 1.6, 2.0)], things=[bomb(0, 7.6)],
+      note="two risers to a bomb: one ball"),
     L(4, rack(3, -3.5, 7.0) + rack(3, 0, 8.5) + rack(3, 3.5, 7.0), [wall(-1.8, 4.0), wall(1.8, 4.0)],
       note="three racks"),
     L(3, rack(4, 0, 6.0) + column(2, 0, 8.6), note="breather"),
@@ -282,18 +282,18 @@ DESIGN = [
                                                                      wall(0, 5.0, 0, 1.2)], note="circles both sides"),
     L(2, rack(4, 0, 8.5), [slider(0, 1.5, 3.0, 3.0), riser(0, 4.5, 1.4, 1.6, 2.0)], note="slide, then rise"),
     L(3, rack(3, -2.5, 6.0) + rack(3, 2.5, 6.0), things=[bomb(0, 6.5)], note="breather"),
-    L(3, rack(4, 0, 8.0), [bank(-4.6, 2.0, -1.0, 7.6), bank(4.6, 2.0, 1.0, 7.6), wall(0, 3.0, 0, 1.8)],
+    L(3, rack(4, 0, 8.0), [bank(-4.6, 2.0, -1.0, 7.6), bank(4.6, 2.0, 1.0, 7.6), wall(0, 3.0, 0, 1.1)],
       things=[crate(-2.0, 6.0), crate(2.0, 6.0)], note="banks to crates"),
-    L(4, rack(3, -3.5, 8.0) + rack(3, 3.5, 8.0) + rack(3, 0, 9.0), [turner(-2.0, 2.5, 1.5), turner(2.0, 2.5, -1.5),
+    L(4, rack(3, -3.5, 8.0) + rack(3, 3.5, 8.0) + rack(3, 0, 9.0), [turner(-1.5, 2.5, 1.5), turner(1.5, 2.5, -1.5),
                                                                      tri(0, 5.5)], note="the long way round"),
     L(3, rack(4, 0, 7.0) + [(0, 10.1)], [pad(0, -4.5), circle(0, 3.0, 1.5)] + roof(0, 9.6, 2.4, 2.2), camera=True,
       note="pad, circle, hidden pin"),
     L(3, rack(3, -3.0, 8.0) + rack(3, 3.0, 8.0), [riser(-3.0, 3.5, 1.2, 1.6, 1.5), riser(3.0, 3.5, 1.6, 1.6, 1.5),
                                                   slider(0, 1.0, 2.5, 3.0)], things=[bomb(0, 7.5)], note="risers, slider, bomb"),
-    L(2, rack(4, 0, 8.5), [wall(-1.0, 4.0, 0, 0.6), wall(1.0, 4.0, 0, 0.6), slider(0, 2.0, 3.0, 3.0)],
+    L(2, rack(4, 0, 8.5), [wall(-1.3, 4.0, 0, 0.6), wall(1.3, 4.0, 0, 0.6), slider(0, 2.0, 3.0, 3.0)],
       things=[crate(0, 6.0)], note="thread the needle"),
     L(3, rack(4, -1.0, 6.0) + rack(2, 3.0, 6.5), note="breather"),
-    L(4, rack(3, -3.5, 7.5) + rack(3, 3.5, 7.5) + rack(3, 0, 9.0), [circle(0, 3.0, 1.5), bouncy(-5.2, 5.0, 45),
+    L(5, rack(3, -3.5, 7.5) + rack(3, 3.5, 7.5) + rack(3, 0, 9.0), [circle(0, 3.0, 1.5), bouncy(-5.2, 5.0, 45),
                                                                      bouncy(5.2, 5.0, -45)], things=[bomb(-1.8, 7.0)],
       note="circle, banks, bomb"),
     L(3, rack(4, 2.2, 8.5), [pad(0, -4.0), tri(0, 2.5), slider(0, 5.0, 2.5, 3.0)], note="pad, wedge, slider"),
