@@ -9,7 +9,9 @@
 #include "game/core/GameManager.h"
 #include "game/playfield/LevelConfig.h"
 #include "game/playfield/ObstacleItem.h"
+#include "game/playfield/Bomb.h"
 #include "game/playfield/Bowling.h"
+#include "game/playfield/Effects.h"
 #include "game/playfield/BowlingBall.h"
 #include "game/playfield/FlickControl.h"
 
@@ -137,6 +139,10 @@ TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std:
       r.over = over;
       r.standing = static_cast<int>(lv->Pins().size());
       r.won = over && r.standing == 0;
+      // A shot that clears the way (a crate broken, a bomb set off) is progress though no pin fell.
+      r.props = static_cast<int>(lv->gameObject().GetComponentsInChildren<CreateOnDestroy>().size() +
+                                 lv->gameObject().GetComponentsInChildren<Bomb>().size());
+      for (const Bomb* b : lv->gameObject().GetComponentsInChildren<Bomb>()) r.props -= b->isBomb ? 1 : 0;
       lastEvent = f.frame;
       phase = Phase::Done;
       return false;
@@ -226,7 +232,7 @@ namespace {
 
 json ToJson(const TryResult& r) {
   return json{{"error", r.error},   {"over", r.over},       {"won", r.won},
-              {"init", r.initPins}, {"standing", r.standing}, {"balls", r.balls},
+              {"init", r.initPins}, {"standing", r.standing}, {"props", r.props}, {"balls", r.balls},
               {"shots", r.shots},   {"turns", r.turnFrames}, {"hidden", r.hiddenFromAbove},
               {"front", r.hiddenSeenFromFront}, {"camera", r.needSwitchCamera}, {"moving", r.moving}, {"script", r.script}};
 }
@@ -238,6 +244,7 @@ TryResult FromJson(const json& j) {
   r.won = j.at("won");
   r.initPins = j.at("init");
   r.standing = j.at("standing");
+  r.props = j.at("props");
   r.balls = j.at("balls");
   r.shots = j.at("shots");
   r.turnFrames = j.at("turns").get<std::vector<int>>();
@@ -593,9 +600,11 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
     if (alive.empty()) break;
     std::sort(alive.begin(), alive.end(), Better);
     std::vector<Candidate> beam;
-    std::set<int> outcomes;
+    std::set<std::pair<int, int>> outcomes;
     for (const Candidate& c : alive) {
-      if (beam.size() < static_cast<size_t>(options.beam) && outcomes.insert(c.result.standing).second) beam.push_back(c);
+      if (beam.size() < static_cast<size_t>(options.beam) && outcomes.insert({c.result.standing, c.result.props}).second) {
+        beam.push_back(c);
+      }
     }
     for (const Candidate& c : alive) {
       if (beam.size() >= static_cast<size_t>(options.beam)) break;

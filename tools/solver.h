@@ -43,6 +43,7 @@ struct TryResult {
   bool won = false;
   int initPins = 0;
   int standing = 0;  // pins still standing at the end of the try
+  int props = 0;     // bombs and breakables still whole at the end of the try
   int balls = 0;     // the level's balls
   int shots = 0;     // shots launched
   std::vector<int> turnFrames;  // per launched shot: frames from the release to the next ball (or the end)
