@@ -1,13 +1,12 @@
 #include "picture.h"
 
-// The tool keeps private copies of the stb codecs and rasteriser, so that it needs nothing of the
-// engine's renderer and clashes with no other copy.
+// The PNG reader and the glyph rasteriser are private copies (the engine has no reader, and its
+// rasteriser is private to the glyph atlas); the PNG writer is the renderer's
+// (engine/render/stb_write.cpp).
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION

@@ -22,8 +22,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 #include <poll.h>
 #include <random>
 #include <set>
@@ -140,9 +138,8 @@ TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std:
       r.standing = static_cast<int>(lv->Pins().size());
       r.won = over && r.standing == 0;
       // A shot that clears the way (a crate broken, a bomb set off) is progress though no pin fell.
-      r.props = static_cast<int>(lv->gameObject().GetComponentsInChildren<CreateOnDestroy>().size() +
-                                 lv->gameObject().GetComponentsInChildren<Bomb>().size());
-      for (const Bomb* b : lv->gameObject().GetComponentsInChildren<Bomb>()) r.props -= b->isBomb ? 1 : 0;
+      r.props = static_cast<int>(lv->gameObject().GetComponentsInChildren<CreateOnDestroy>().size());
+      for (const Bomb* b : lv->gameObject().GetComponentsInChildren<Bomb>()) r.props += b->isBomb ? 0 : 1;
       lastEvent = f.frame;
       phase = Phase::Done;
       return false;
@@ -216,7 +213,6 @@ TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std:
     phase = Phase::Launching;
     return true;
   };
-  std::ostringstream errors;
   const int status = RunGame(o);
   if (status != 0 && r.error.empty()) r.error = "the run failed (exit status " + std::to_string(status) + ")";
   if (phase != Phase::Done && r.error.empty()) r.error = "the run ended before the try did";
