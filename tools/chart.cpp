@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -31,6 +32,8 @@ constexpr Rgba kPlotBackground = picture::Hex(0xF3F6FA);
 constexpr Rgba kGrid = picture::Hex(0x1E2A3A, 0.12f);
 constexpr Rgba kAxisText = picture::Hex(0x1E2A3A, 0.72f);
 constexpr Rgba kAimed = picture::Hex(0x1E2A3A, 0.85f);
+constexpr Rgba kTrend = picture::Hex(0xE0457B, 0.9f);
+constexpr int kTrendLevels = 7;  // the difficulty's trend: its mean over this many levels around each
 
 std::string Percent(int value) { return std::to_string(value) + " %"; }
 
@@ -57,7 +60,7 @@ void DrawUnprovenMark(Image& image, float x, float y) {
 }
 
 void DrawTitle(Image& image, const std::vector<ChartLevel>& levels, const ChartLayout& l, const picture::Font& font) {
-  font.Draw(image, "Pinflick: how often a random first shot wins", static_cast<float>(l.plotLeft), 46.0f,
+  font.Draw(image, "Pinflick: how hard each level is", static_cast<float>(l.plotLeft), 46.0f,
             {30.0f, palette::kInk, Align::Left});
   const auto proven = std::count_if(levels.begin(), levels.end(), [](const ChartLevel& c) { return c.proven; });
   const std::string counts = std::to_string(levels.size()) + (levels.size() == 1 ? " level, " : " levels, ") +
@@ -68,6 +71,9 @@ void DrawTitle(Image& image, const std::vector<ChartLevel>& levels, const ChartL
 void DrawLegend(Image& image, const std::vector<ChartLevel>& levels, const ChartLayout& l, const picture::Font& font) {
   const float baseline = 84.0f;
   float x = static_cast<float>(l.plotLeft);
+  const std::string_view bars = "random first shots that win:";
+  font.Draw(image, bars, x, baseline, {18.0f, palette::kInk, Align::Left});
+  x += font.Width(bars, 18.0f) + 12.0f;
   for (int balls = 1; balls <= 5; ++balls) {
     const std::string label = std::to_string(balls) + (balls == 1 ? " ball" : " balls");
     x = LegendEntry(image, font, x, baseline, label, [&](float at, float mid) {
@@ -75,9 +81,12 @@ void DrawLegend(Image& image, const std::vector<ChartLevel>& levels, const Chart
       return 14.0f;
     });
   }
-  x = LegendEntry(image, font, x + 10.0f, baseline, "aimed shots that still win under aim error", [&](float at, float mid) {
-    image.DrawLine(at, mid, at + 30.0f, mid, 2.0f, kAimed);
-    DrawAimedDot(image, at + 15.0f, mid);
+  x = LegendEntry(image, font, x + 10.0f, baseline, "difficulty: aimed pulls that miss", [&](float at, float mid) {
+    DrawAimedDot(image, at + 5.0f, mid);
+    return 10.0f;
+  });
+  x = LegendEntry(image, font, x, baseline, "its trend", [&](float at, float mid) {
+    image.DrawLine(at, mid, at + 30.0f, mid, 3.0f, kTrend);
     return 30.0f;
   });
   if (std::any_of(levels.begin(), levels.end(), [](const ChartLevel& c) { return !c.proven; })) {
@@ -126,18 +135,37 @@ void DrawBars(Image& image, const std::vector<ChartLevel>& levels, const ChartLa
   }
 }
 
-// The aimed shares as dots, joined where neighbouring levels both have one.
-void DrawAimed(Image& image, const std::vector<ChartLevel>& levels, const ChartLayout& l) {
-  const float width = std::clamp(l.Slot() * 0.15f, 1.25f, 2.5f);
-  for (size_t i = 1; i < levels.size(); ++i) {
-    const ChartLevel& a = levels[i - 1];
-    const ChartLevel& b = levels[i];
-    if (!a.aimedWin || !b.aimedWin || b.level != a.level + 1) continue;
-    image.DrawLine(l.Centre(a.level), l.ShareY(*a.aimedWin), l.Centre(b.level), l.ShareY(*b.aimedWin), width, kAimed);
-  }
+// Each proven level's difficulty: the share of aimed pulls of its least forgiving pull that miss.
+std::vector<std::pair<int, double>> Difficulties(const std::vector<ChartLevel>& levels) {
+  std::vector<std::pair<int, double>> points;
   for (const ChartLevel& c : levels) {
-    if (c.aimedWin) DrawAimedDot(image, l.Centre(c.level), l.ShareY(*c.aimedWin));
+    if (c.aimedWin) points.push_back({c.level, 1.0 - *c.aimedWin});
   }
+  return points;
+}
+
+// The difficulty's trend, behind the bars: the mean difficulty of the levels around each.
+void DrawTrend(Image& image, const std::vector<ChartLevel>& levels, const ChartLayout& l) {
+  const auto points = Difficulties(levels);
+  const float width = std::clamp(l.Slot() * 0.3f, 2.0f, 4.0f);
+  std::optional<std::pair<float, float>> last;
+  for (const auto& [level, difficulty] : points) {
+    double sum = 0;
+    int n = 0;
+    for (const auto& [other, d] : points) {
+      if (std::abs(other - level) <= kTrendLevels / 2) {
+        sum += d;
+        ++n;
+      }
+    }
+    const std::pair<float, float> at{l.Centre(level), l.ShareY(sum / n)};
+    if (last) image.DrawLine(last->first, last->second, at.first, at.second, width, kTrend);
+    last = at;
+  }
+}
+
+void DrawDifficulty(Image& image, const std::vector<ChartLevel>& levels, const ChartLayout& l) {
+  for (const auto& [level, difficulty] : Difficulties(levels)) DrawAimedDot(image, l.Centre(level), l.ShareY(difficulty));
 }
 
 }  // namespace
@@ -244,9 +272,10 @@ Image DrawChart(const std::vector<ChartLevel>& levels, const ChartLayout& layout
   DrawTitle(image, levels, layout, font);
   DrawLegend(image, levels, layout, font);
   DrawShareAxis(image, layout, font);
+  DrawTrend(image, levels, layout);
   DrawBars(image, levels, layout);
   DrawLevelAxis(image, layout, font);
-  DrawAimed(image, levels, layout);
+  DrawDifficulty(image, levels, layout);
   return image;
 }
 

@@ -49,7 +49,7 @@ struct ChartLayout {
   float ShareY(double share) const;  // ... unrounded
 };
 
-ChartLayout LayOutChart(const std::vector<ChartLevel>& levels, int width = 1400, int height = 500);
+ChartLayout LayOutChart(const std::vector<ChartLevel>& levels, int width = 1600, int height = 500);
 
 picture::Image DrawChart(const std::vector<ChartLevel>& levels, const ChartLayout& layout, const picture::Font& font);
 

@@ -89,18 +89,34 @@ def tri(x, z, rot=180.0, s=1.0):
     return ("TriangleWall", x, z, rot, (s, 1.0, s), {})
 
 
+# A ball that a moving wall catches is pushed along at the wall's own speed. The ball's rest check
+# counts a ball that moved less than 0.8 in 1.5 s as at rest, so walls whose surfaces move slower
+# than that (0.5 a second) never keep a caught ball in play: the next ball comes on time. Speeds
+# below are given on the old scale of 1 to 3.5 and brought under that limit.
+PUSH_LIMIT = 0.5  # the fastest a moving wall's surface may travel, units a second
+FRAME_DEGREES = 180.0 / math.pi / 60.0  # a turn of one radian a second, in degrees a frame
+
+
 def slider(x, z, speed=2.0, length=2.0, w=1.0):
     """Slides across the lane, `length` either side of where it stands."""
+    speed = min(PUSH_LIMIT, 0.18 * speed)
     return ("MoveWall", x, z, 0.0, (w, 1.0, 1.0), {"moveSpeed": speed, "moveLengthAbs": length})
 
 
+def _turn(speed, reach):
+    """Degrees a frame for a wall whose far end is `reach` from its pivot, within the push limit."""
+    limit = PUSH_LIMIT / reach * FRAME_DEGREES
+    return math.copysign(min(limit, 0.3 * abs(speed)), speed)
+
+
 def turner(x, z, speed=1.5, w=1.0, rot=0.0):
-    """Turns about its centre, `speed` degrees a frame."""
-    return ("RotateWall", x, z, rot, (w, 1.0, 1.0), {"roateSpeed": speed})
+    """Turns about its centre: the wall is 2 * w long."""
+    return ("RotateWall", x, z, rot, (w, 1.0, 1.0), {"roateSpeed": round(_turn(speed, w), 3)})
 
 
 def riser(x, z, speed=1.2, top=1.5, w=1.0):
     """Rises from the lane to `top` and sinks again: the ball passes under it while it is up."""
+    speed = min(PUSH_LIMIT, 0.4 * speed)
     return ("MoveUpWall", x, z, 0.0, (w, 1.0, 1.0), {"moveUpSpeed": speed, "moveUpLengthAbs": top})
 
 
@@ -110,8 +126,8 @@ def pad(x, z, rot=0.0):
 
 
 def circle(x, z, speed=1.2, arm=1.0):
-    """A turning disc with an arm across it."""
-    return ("RotateCircle", x, z, 0.0, (arm, 1.0, arm), {"roateSpeed": speed})
+    """A turning disc with an arm across it; the arm reaches 1.5 * arm from the centre."""
+    return ("RotateCircle", x, z, 0.0, (arm, 1.0, arm), {"roateSpeed": round(_turn(speed, 1.5 * arm), 3)})
 
 
 def roof(x, z, w=2.4, d=3.0):
@@ -170,11 +186,11 @@ DESIGN = [
     # 10: breather.
     L(3, rack(4, 0, 6.0), note="breather"),
     # 11-14: bouncy walls.
-    L(3, rack(4, -3.5, 7.0), [wall(-1.8, 4.0, 0, 1.4), bank(4.0, 3.0, -3.5, 7.4, 1.6)], note="bank off the bouncy wall"),
-    L(3, rack(4, 3.5, 7.0), [wall(1.8, 4.0, 0, 1.4), bank(-4.0, 3.0, 3.5, 7.4, 1.6)], note="the other side"),
+    L(3, rack(3, -3.0, 6.0), [wall(-1.6, 3.0, 0, 1.2), bank(3.0, 2.0, -3.0, 6.4, 2.2)], note="bank off the bouncy wall"),
+    L(3, rack(3, 3.0, 6.0), [wall(1.6, 3.0, 0, 1.2), bank(-3.0, 2.0, 3.0, 6.4, 2.2)], note="the other side"),
     L(3, rack(2, -3.0, 7.5) + rack(2, 3.0, 7.5), [wall(0, 4.0, 0, 1.8), bank(-5.0, 2.0, -3.0, 7.8), bank(5.0, 2.0, 3.0, 7.8)],
       note="two banks"),
-    L(3, rack(4, 0, 7.8), [wall(0, 3.0, 0, 2.5), bank(-4.8, 5.0, 0, 8.5, 1.4), bank(4.8, 5.0, 0, 8.5, 1.4)],
+    L(3, rack(3, 0, 7.8), [wall(0, 3.0, 0, 2.5), bank(-4.8, 5.0, 0, 8.5, 1.8), bank(4.8, 5.0, 0, 8.5, 1.8)],
       note="round the big wall"),
     # 15: breather.
     L(3, rack(3, -1.0, 6.0) + row(3, 2.0, 7.5), note="breather"),
@@ -190,7 +206,7 @@ DESIGN = [
     L(3, rack(3, 0, 6.5), [slider(-1.5, 1.0, 2.5, 2.0), slider(1.5, 3.0, 2.5, 2.0)], note="two sliders"),
     L(3, rack(4, 0, 6.5), [slider(0, 3.0, 3.0, 3.0, 1.5)], note="a long slider"),
     L(3, rack(3, 2.5, 7.0), [slider(0, 2.0, 2.0, 3.0), wall(-0.6, 4.5, 0, 1.0)], note="slider and wall"),
-    L(2, rack(3, -2.0, 7.0) + rack(2, 2.5, 7.0), [slider(0, 1.5, 3.0, 3.5), slider(0, 4.0, 2.0, 3.5)],
+    L(3, rack(3, -2.0, 7.0) + rack(2, 2.5, 7.0), [slider(0, 1.5, 3.0, 3.5, 0.8), slider(0, 4.0, 2.0, 3.5, 0.8)],
       note="two in a row"),
     # 26: breather.
     L(3, rack(3, 1.0, 6.0) + rack(2, -2.5, 7.0), note="breather"),
@@ -235,20 +251,20 @@ DESIGN = [
     L(3, rack(4, 0, 6.0) + row(2, -3.0, 6.5) + row(2, 3.0, 6.5), note="breather"),
     # 51-56: bombs.
     L(3, rack(3, -2.6, 6.5) + rack(3, 2.6, 6.5), things=[bomb(0, 6.5)], note="a bomb between two racks"),
-    L(3, rack(4, 0, 7.0), [wall(0, 3.0, 0, 1.3)], things=[bomb(-2.4, 6.8), bomb(2.4, 6.8)], note="bombs beside the rack"),
+    L(3, rack(4, 0, 7.0), [wall(0, 3.0, 0, 0.6)], things=[bomb(-1.7, 7.6), bomb(1.7, 7.6)], note="bombs beside the rack"),
     L(3, rack(2, -3.5, 7.0) + rack(2, 0, 8.0) + rack(2, 3.5, 7.0), things=[bomb(-1.8, 6.5), bomb(1.8, 6.5)],
       note="a chain of bombs"),
-    L(3, rack(3, -2.5, 7.5) + rack(3, 2.5, 7.5), [wall(-2.5, 4.0, 0, 1.2), wall(2.5, 4.0, 0, 1.2)],
-      things=[bomb(0, 7.0)], note="the bomb reaches behind the walls"),
-    L(3, row(5, 0, 8.5) + rack(2, -3.5, 6.0) + rack(2, 3.5, 6.0), [slider(0, 3.0, 2.0, 2.5)],
+    L(3, rack(3, -1.7, 7.5) + rack(3, 1.7, 7.5), [wall(-1.8, 4.0, 0, 0.9), wall(1.8, 4.0, 0, 0.9)],
+      things=[bomb(0, 8.2)], note="the bomb reaches behind the walls"),
+    L(3, row(5, 0, 8.5) + rack(2, -3.5, 6.0) + rack(2, 3.5, 6.0), [slider(0, 3.0, 2.0, 2.5, 0.8)],
       things=[bomb(-2.2, 7.0), bomb(2.2, 7.0)], note="bombs behind a slider"),
-    L(2, rack(4, 0, 8.0), [tri(0, 3.0)], things=[bomb(-2.0, 6.2), bomb(2.0, 6.2)], note="round the wedge to a bomb"),
+    L(3, rack(3, 0, 8.0), [tri(0, 3.0, 180, 0.7)], things=[bomb(-1.5, 7.9), bomb(1.5, 7.9)], note="round the wedge to the bombs"),
     # 57: breather.
     L(3, rack(3, 0, 6.0), things=[bomb(-2.5, 6.5), bomb(2.5, 6.5)], note="breather"),
     # 58-62: breakables.
     L(3, rack(3, 0, 6.5), things=[crate(0, 3.0)], note="a crate in the way: hit it hard"),
     L(3, rack(3, 0, 7.0), [wall(-1.6, 3.0), wall(1.6, 3.0)], things=[crate(0, 3.0)], note="the crate plugs the gap"),
-    L(3, rack(3, -2.5, 7.0) + rack(3, 2.5, 7.0), things=[crate(-2.5, 4.0), crate(2.5, 4.0)], note="two crates"),
+    L(4, rack(3, -2.5, 7.0) + rack(3, 2.5, 7.0), things=[crate(-2.5, 4.0), crate(2.5, 4.0)], note="two crates"),
     L(2, rack(4, 0, 7.5), things=[crate(0, 3.5), bomb(-1.5, 6.5), bomb(1.5, 6.5)], note="crate, then bombs"),
     L(2, rack(3, 0, 8.0), [slider(0, 2.0, 2.0, 2.5)], things=[crate(0, 5.0)], note="slider and crate"),
     # 63: breather.
@@ -261,15 +277,15 @@ DESIGN = [
       camera=True, note="slider and a hidden rack"),
     L(3, rack(3, -2.5, 7.0) + rack(3, 2.5, 7.0), [riser(-2.5, 3.0, 1.2, 1.6, 1.2), circle(2.5, 3.0, 0.8)],
       note="riser and circle"),
-    L(2, rack(4, 0, 8.0), [wall(-1.3, 2.0, 30), wall(1.3, 2.0, -30)], things=[bomb(0, 6.8)], note="the funnel"),
+    L(2, rack(3, 0, 8.0), [wall(-1.3, 2.0, 30), wall(1.3, 2.0, -30)], things=[bomb(0, 7.2)], note="the funnel to a bomb"),
     L(3, rack(3, 3.0, 8.0) + rack(3, -3.0, 8.0), [pad(0, -3.5), tri(0, 4.0, 180, 1.2), bouncy(-5.0, 1.0, 60),
                                                   bouncy(5.0, 1.0, -60)], note="pad to the wedge"),
     L(3, rack(3, 0, 7.5) + row(2, -3.5, 8.0) + row(2, 3.5, 8.0), [turner(-1.4, 3.0, 1.2), turner(1.4, 3.0, -1.2),
                                                                    slider(0, 5.0, 2.0, 2.0)], note="turners and a slider"),
     L(3, rack(3, -2.5, 7.5) + rack(3, 2.5, 7.5), [circle(0, 3.0, 1.5)], things=[crate(-2.5, 5.0), crate(2.5, 5.0)],
       note="circle and crates"),
-    L(1, rack(4, 0, 8.5), [riser(0, 2.0, 1.2, 1.6, 2.0), riser(0, 5.0, 1.6, 1.6, 2.0)], things=[bomb(0, 7.6)],
-      note="two risers to a bomb: one ball"),
+    L(2, rack(4, 0, 8.5), [riser(0, 2.0, 1.2, 1.6, 2.0), riser(0, 5.0, 1.6, 1.6, 2.0)], things=[bomb(0, 7.6)],
+      note="two risers to a bomb"),
     L(4, rack(3, -3.5, 7.0) + rack(3, 0, 8.5) + rack(3, 3.5, 7.0), [wall(-1.2, 4.0, 0, 0.6), wall(1.2, 4.0, 0, 0.6)],
       note="three racks"),
     L(3, rack(4, 0, 6.0) + column(2, 0, 8.6), note="breather"),
@@ -278,31 +294,32 @@ DESIGN = [
     L(3, rack(3, -3.0, 8.0) + rack(3, 3.0, 8.0), [pad(-2.0, -3.0, -15), pad(2.0, -3.0, 15), turner(0, 4.0, 2.0, 1.5)],
       note="two pads, one turner"),
     L(2, rack(4, 0, 8.0), [tri(-1.2, 3.0, 150), tri(1.2, 3.0, 210)], things=[bomb(0, 6.5)], note="two wedges and a bomb"),
-    L(3, rack(3, -3.0, 7.0) + rack(3, 3.0, 7.0) + rack(2, 0, 9.0), [circle(-3.0, 3.0, 1.2), circle(3.0, 3.0, -1.2),
+    L(4, rack(3, -3.0, 7.0) + rack(3, 3.0, 7.0) + rack(2, 0, 9.0), [circle(-3.0, 3.0, 1.2), circle(3.0, 3.0, -1.2),
                                                                      wall(0.9, 5.0, 0, 0.6)], note="circles both sides"),
     L(2, rack(4, 0, 8.5), [slider(0, 1.5, 3.0, 3.0), riser(0, 4.5, 1.4, 1.6, 2.0)], note="slide, then rise"),
     L(3, rack(3, -2.5, 6.0) + rack(3, 2.5, 6.0), things=[bomb(0, 6.5)], note="breather"),
     L(3, rack(4, 0, 8.0), [bank(-4.6, 2.0, -1.0, 7.6), bank(4.6, 2.0, 1.0, 7.6), wall(0.8, 3.0, 0, 0.6)],
       things=[crate(-2.0, 6.0), crate(2.0, 6.0)], note="banks to crates"),
-    L(4, rack(3, -3.5, 8.0) + rack(3, 3.5, 8.0) + rack(3, 0, 9.0), [turner(-1.5, 2.5, 1.5), turner(1.5, 2.5, -1.5),
+    L(5, rack(3, -3.5, 8.0) + rack(3, 3.5, 8.0) + rack(3, 0, 9.0), [turner(-1.5, 2.5, 1.5), turner(1.5, 2.5, -1.5),
                                                                      tri(0.8, 5.5, 180, 0.7)], note="the long way round"),
     L(3, rack(4, 0, 7.0) + [(0, 10.1)], [pad(0, -4.5), circle(0, 3.0, 1.5)] + roof(0, 9.6, 2.4, 2.2), camera=True,
       note="pad, circle, hidden pin"),
-    L(3, rack(3, -3.0, 8.0) + rack(3, 3.0, 8.0), [riser(-3.0, 3.5, 1.2, 1.6, 1.5), riser(3.0, 3.5, 1.6, 1.6, 1.5),
-                                                  slider(0, 1.0, 2.5, 3.0)], things=[bomb(0, 7.5)], note="risers, slider, bomb"),
+    L(4, rack(3, -2.4, 8.0) + rack(3, 2.4, 8.0), [riser(-2.4, 3.5, 1.2, 1.6, 1.5), riser(2.4, 3.5, 1.6, 1.6, 1.5),
+                                                  slider(0, 1.0, 2.5, 3.0)], things=[bomb(0, 8.4)], note="risers, slider, bomb"),
     L(3, rack(4, 0, 8.5), [wall(-1.3, 4.0, 0, 0.6), wall(1.3, 4.0, 0, 0.6), slider(0, 2.0, 2.0, 3.0)],
       things=[crate(0, 6.0)], note="thread the needle"),
     L(3, rack(4, -1.0, 6.0) + rack(2, 3.0, 6.5), note="breather"),
-    L(5, rack(3, -3.5, 7.5) + rack(3, 3.5, 7.5) + rack(3, 0, 9.0), [circle(-1.2, 3.0, 1.2), bouncy(-5.2, 5.0, 45),
+    L(5, rack(3, -3.5, 7.5) + rack(3, 3.5, 7.5) + rack(3, 0, 9.0), [circle(-1.2, 3.0, 1.2, 0.8), bouncy(-5.2, 5.0, 45),
                                                                      bouncy(5.2, 5.0, -45)], things=[bomb(-1.8, 7.0)],
       note="circle, banks, bomb"),
     L(3, rack(4, 2.2, 8.5), [pad(0, -4.0), tri(0, 2.5), slider(0, 5.0, 2.5, 3.0)], note="pad, wedge, slider"),
-    L(4, rack(3, -2.5, 7.5) + rack(3, 2.5, 7.5) + [(-0.2, 9.8), (0.2, 9.8)], [turner(-1.0, 3.0, 1.2, 1.4)] +
-      roof(0, 9.7, 2.4, 2.2), things=[bomb(0, 6.8)], camera=True, note="turner, bomb, hidden pair"),
+    L(5, rack(3, -2.5, 7.5) + rack(3, 2.5, 7.5) + [(-0.2, 9.8), (0.2, 9.8)], [turner(-1.0, 3.0, 1.2, 1.4)] +
+      roof(0, 9.7, 2.4, 2.2), things=[bomb(0, 8.4)], camera=True, note="turner, bomb, hidden pair"),
     L(4, rack(4, -2.5, 8.0) + rack(4, 2.5, 8.0), [riser(-2.5, 3.0, 1.3, 1.6, 1.4), riser(2.5, 3.0, 1.3, 1.6, 1.4),
                                                   wall(0, 3.0, 0, 1.0)], things=[crate(0, 6.0)], note="twin risers"),
     L(5, rack(3, -4.0, 8.0) + rack(3, 0, 9.0) + rack(3, 4.0, 8.0) + row(3, 0, 5.5),
-      [slider(0, 2.0, 2.5, 3.0), turner(-2.5, 4.5, 1.5), turner(2.5, 4.5, -1.5)], things=[bomb(-2.0, 8.0), bomb(2.0, 8.0)],
+      [slider(0, 2.0, 2.5, 3.0, 0.6), turner(-2.5, 4.5, 1.5, 0.8), turner(2.5, 4.5, -1.5, 0.8)],
+      things=[bomb(-2.0, 8.0), bomb(2.0, 8.0)],
       note="the finale"),
 ]
 
@@ -379,7 +396,7 @@ def obstacle(o):
 def thing(t):
     kind, x, z = t
     if kind == "Bomb":
-        return {"name": "Bomb", "position": [round(x, 3), 0.4, round(z, 3)], "components": [{"type": "Bomb"}]}
+        return {"name": "Bomb", "position": [round(x, 3), 0.5, round(z, 3)], "components": [{"type": "Bomb"}]}
     return {"name": "Crate", "template": "Props/Crate", "position": [round(x, 3), 0.0, round(z, 3)]}
 
 

@@ -10,6 +10,7 @@
 #include "sheet.h"
 #include "solver.h"
 
+#include <algorithm>
 #include <CLI/CLI.hpp>
 
 #include <fstream>
@@ -105,6 +106,9 @@ int main(int argc, char** argv) {
   worker->group("");
   bool structureOnly = false;
   validate->add_flag("--no-solve", structureOnly, "check the files' structure only, without proving them winnable");
+  int spread = 1;
+  validate->add_option("--spread", spread, "prove only every Nth level (1, 1+N, ...) and the last; check the rest's structure")
+      ->check(CLI::Range(1, 1000));
   // -- The authors' pictures: sheet and chart (sheet.h, chart.h). --
   auto* sheet = app.add_subcommand("sheet", "every level of the game's list seen from above, in one contact sheet");
   pinflick::sheet::SheetOptions sheetOptions;
@@ -175,7 +179,15 @@ int main(int argc, char** argv) {
     const fs::path levels = dir.empty() ? fs::path(content) / "templates/Levels" : fs::path(dir);
     pinflick::LevelProver prove;
     if (!structureOnly) {
-      prove = [&](const fs::path& file) {
+      std::vector<int> numbers;
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(levels, ec)) {
+        if (e.path().extension() == ".json") numbers.push_back(std::atoi(e.path().stem().string().c_str()));
+      }
+      const int last = numbers.empty() ? 0 : *std::max_element(numbers.begin(), numbers.end());
+      prove = [&, last](const fs::path& file) -> std::vector<std::string> {
+        const int n = std::atoi(file.stem().string().c_str());
+        if (spread > 1 && n != last && (n - 1) % spread != 0) return {};
         const LevelReport r = run.Solve(file);
         pinflick::solver::PrintReport(r, std::cout);
         return pinflick::solver::FairnessProblems(r);

@@ -183,6 +183,9 @@ TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std:
       r.initPins = lv->initHitBowlingNums;
       r.balls = lv->GetLeftBallNum();
       r.needSwitchCamera = lv->mNeedSwitchCamera;
+      if (FlickControl::mInstance) {
+        r.minPull = static_cast<int>(std::floor(FlickControl::mInstance->comfortZone * kScreenHeight)) + 1;
+      }
       if (lv->obstacleAnchor) {
         for (const ObstacleItem* item : lv->obstacleAnchor->GetComponentsInChildren<ObstacleItem>()) r.moving |= IsMoving(item->obstacleType);
       }
@@ -230,7 +233,7 @@ json ToJson(const TryResult& r) {
   return json{{"error", r.error},   {"over", r.over},       {"won", r.won},
               {"init", r.initPins}, {"standing", r.standing}, {"props", r.props}, {"balls", r.balls},
               {"shots", r.shots},   {"turns", r.turnFrames}, {"hidden", r.hiddenFromAbove},
-              {"front", r.hiddenSeenFromFront}, {"camera", r.needSwitchCamera}, {"moving", r.moving}, {"script", r.script}};
+              {"front", r.hiddenSeenFromFront}, {"camera", r.needSwitchCamera}, {"moving", r.moving}, {"minPull", r.minPull}, {"script", r.script}};
 }
 
 TryResult FromJson(const json& j) {
@@ -248,6 +251,7 @@ TryResult FromJson(const json& j) {
   r.hiddenSeenFromFront = j.at("front");
   r.needSwitchCamera = j.at("camera");
   r.moving = j.at("moving");
+  r.minPull = j.at("minPull");
   r.script = j.at("script").get<std::string>();
   return r;
 }
@@ -444,6 +448,14 @@ std::vector<Shot> Grid(double maxDegrees, double stepDegrees, const std::vector<
   return out;
 }
 
+// `n` strengths evenly from a little above the weakest pull that launches to the strongest.
+std::vector<int> Strengths(int weakest, int n) {
+  const int lo = std::min(weakest + 10, kMaxPull);
+  std::vector<int> out;
+  for (int i = 0; i < n; ++i) out.push_back(lo + (kMaxPull - lo) * i / std::max(1, n - 1));
+  return out;
+}
+
 bool Better(const Candidate& a, const Candidate& b) {
   if (a.result.down() != b.result.down()) return a.result.down() > b.result.down();
   return a.shots.back().dz > b.shots.back().dz;
@@ -463,10 +475,13 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
   };
   auto note = [&](const std::vector<Candidate>& tried) {
     for (const Candidate& c : tried) {
-      for (int t : c.result.turnFrames) {
-        if (t > rep.longestTurnFrames) {
-          rep.longestTurnFrames = t;
-          rep.longestTurnShot = c.shots.front();
+      if (std::any_of(c.result.turnFrames.begin(), c.result.turnFrames.end(), [](int t) { return t > kLongestTurn; })) {
+        ++rep.longTurnTries;
+      }
+      for (size_t i = 0; i < c.result.turnFrames.size() && i < c.shots.size(); ++i) {
+        if (c.result.turnFrames[i] > rep.longestTurnFrames) {
+          rep.longestTurnFrames = c.result.turnFrames[i];
+          rep.longestTurnShots.assign(c.shots.begin(), c.shots.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         }
       }
     }
@@ -506,15 +521,18 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
   }
   // Whether anything of the level moves by itself, so that when to shoot matters.
   const bool moving = probe.result.moving;
-  const std::vector<int> firstDelays = moving ? std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110}
+  // Moving walls are slow (a ball they catch must still come to rest on time), so a player may
+  // wait a few seconds for a gap.
+  const std::vector<int> firstDelays = moving ? std::vector<int>{0, 15, 30, 45, 60, 75, 90, 105, 120, 135, 150, 165, 180}
                                               : std::vector<int>{0};
-  const std::vector<int> laterDelays = moving ? std::vector<int>{0, 20, 40, 60, 80, 100} : std::vector<int>{0};
+  const std::vector<int> laterDelays = moving ? std::vector<int>{0, 30, 60, 90, 120, 150} : std::vector<int>{0};
 
   // Random first shots, as a new player might pull: anywhere within 20 degrees of straight ahead,
-  // any strength, any moment within two seconds.
+  // any strength, any moment within three seconds.
   std::vector<std::vector<Shot>> randomPlans;
   std::uniform_real_distribution<double> angle(-20.0, 20.0);
-  std::uniform_int_distribution<int> pull(kMinPull, kMaxPull), delay(0, 2 * kFramesPerSecond);
+  const int weakest = std::clamp(probe.result.minPull, 1, kMaxPull);
+  std::uniform_int_distribution<int> pull(weakest, kMaxPull), delay(0, 3 * kFramesPerSecond);
   for (int i = 0; i < options.randomShots; ++i) {
     const int dz = pull(rng);
     randomPlans.push_back({{DxFor(angle(rng), dz), dz, moving ? delay(rng) : 0}});
@@ -529,7 +547,7 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
   rep.randomScore = static_cast<double>(scores) / std::max(1, options.randomShots);
 
   std::vector<std::vector<Shot>> grid;
-  for (const Shot& s : Grid(20.0, 0.5, {110, 150, 195, 240}, firstDelays)) grid.push_back({s});
+  for (const Shot& s : Grid(20.0, 0.5, Strengths(weakest, 4), firstDelays)) grid.push_back({s});
   for (Candidate& c : run(grid, "first ball")) all.push_back(std::move(c));
 
   for (int ball = 1; ball <= rep.balls; ++ball) {
@@ -538,8 +556,10 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
       if (c.result.error.empty() && c.result.won && static_cast<int>(c.shots.size()) == ball) winners.push_back(c);
     }
     if (!winners.empty()) {
-      rep.proven = true;
-      rep.fewestBalls = ball;
+      if (!rep.proven) {
+        rep.proven = true;
+        rep.fewestBalls = ball;
+      }
       // The winners in the middle of a band of winners first: a player's aim is not exact.
       std::sort(winners.begin(), winners.end(), [](const Candidate& a, const Candidate& b) {
         return std::abs(a.shots.back().dz - kMaxPull) < std::abs(b.shots.back().dz - kMaxPull);
@@ -560,32 +580,67 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
       for (const auto& [n, i] : ranked) sorted.push_back(winners[i]);
       winners = std::move(sorted);
       winners.resize(std::min<size_t>(winners.size(), 5));
+      // A player sees where each ball went before pulling the next, so each pull of a plan is
+      // aimed with a player's error on its own, the others as planned; the plan is as forgiving as
+      // its least forgiving pull. After a pull that went a little astray the player may follow up
+      // as another winning plan does from there on.
       std::uniform_int_distribution<int> px(-options.aimErrorPixels, options.aimErrorPixels);
       std::uniform_int_distribution<int> fr(-options.aimErrorFrames, options.aimErrorFrames);
-      double best = -1;
       for (const Candidate& w : winners) {
-        std::vector<std::vector<Shot>> jittered;
-        for (int i = 0; i < options.jitterTries; ++i) {
-          std::vector<Shot> p = w.shots;
-          for (Shot& s : p) {
-            s.dx += px(rng);
-            s.dz = std::clamp(s.dz + px(rng), kMinPull, kMaxPull + options.aimErrorPixels);
-            s.delay = std::max(0, s.delay + fr(rng));
+        double share = 1.0;
+        for (size_t k = 0; k < w.shots.size() && share > rep.aimedWin; ++k) {
+          std::vector<std::vector<Shot>> jittered;
+          for (int i = 0; i < options.jitterTries; ++i) {
+            std::vector<Shot> p = w.shots;
+            p[k].dx += px(rng);
+            p[k].dz = std::clamp(p[k].dz + px(rng), weakest, kMaxPull + options.aimErrorPixels);
+            p[k].delay = std::max(0, p[k].delay + fr(rng));
+            jittered.push_back(std::move(p));
           }
-          jittered.push_back(std::move(p));
+          const std::vector<Candidate> tried = run(jittered, "aim error");
+          int ok = 0;
+          std::vector<size_t> missed;
+          for (size_t i = 0; i < tried.size(); ++i) {
+            if (tried[i].result.won) {
+              ++ok;
+            } else if (k + 1 < w.shots.size() && tried[i].result.error.empty()) {
+              missed.push_back(i);
+            }
+          }
+          std::vector<std::vector<Shot>> followUps;
+          for (const Candidate& o : winners) {
+            std::vector<Shot> rest(o.shots.begin() + static_cast<std::ptrdiff_t>(k) + 1, o.shots.end());
+            if (!rest.empty() && o.shots != w.shots && std::find(followUps.begin(), followUps.end(), rest) == followUps.end()) {
+              followUps.push_back(std::move(rest));
+            }
+          }
+          if (!missed.empty() && !followUps.empty()) {
+            std::vector<std::vector<Shot>> rescues;
+            for (size_t i : missed) {
+              for (const auto& rest : followUps) {
+                std::vector<Shot> p(jittered[i].begin(), jittered[i].begin() + static_cast<std::ptrdiff_t>(k) + 1);
+                p.insert(p.end(), rest.begin(), rest.end());
+                rescues.push_back(std::move(p));
+              }
+            }
+            const std::vector<Candidate> again = run(rescues, "aim error, followed up");
+            for (size_t m = 0; m < missed.size(); ++m) {
+              bool saved = false;
+              for (size_t f = 0; f < followUps.size(); ++f) saved |= again[m * followUps.size() + f].result.won;
+              ok += saved;
+            }
+          }
+          share = std::min(share, static_cast<double>(ok) / std::max(1, options.jitterTries));
         }
-        int ok = 0;
-        for (const Candidate& j : run(jittered, "aim error")) ok += j.result.won;
-        const double share = static_cast<double>(ok) / std::max(1, options.jitterTries);
-        if (share > best) {
-          best = share;
+        if (share > rep.aimedWin || rep.plan.empty()) {
           rep.aimedWin = share;
           rep.plan = w.shots;
           rep.script = w.result.script;
         }
         if (share >= 0.8) break;
       }
-      return finish();
+      // A plan that asks for precision may have a steadier one with a ball more.
+      if (rep.aimedWin >= 0.2) return finish();
     }
     if (ball == rep.balls) break;
     // The best partial results that leave the next ball to play go on, one per outcome first.
@@ -608,7 +663,7 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
     }
     std::vector<std::vector<Shot>> plans;
     for (const Candidate& b : beam) {
-      for (const Shot& s : Grid(20.0, 1.0, {130, 185, 240}, laterDelays)) {
+      for (const Shot& s : Grid(20.0, 1.0, Strengths(weakest, 3), laterDelays)) {
         auto p = b.shots;
         p.push_back(s);
         plans.push_back(std::move(p));
@@ -647,16 +702,19 @@ std::vector<std::string> FairnessProblems(const LevelReport& r) {
     std::snprintf(buf, sizeof buf, "no win found with its %d ball%s", r.balls, r.balls == 1 ? "" : "s");
     out.push_back(buf);
   } else if (r.aimedWin < 0.2) {
-    std::snprintf(buf, sizeof buf, "asks for pixel precision: %.0f %% of aimed shots win under a player's aim error (at least 20 %%)",
+    std::snprintf(buf, sizeof buf, "asks for pixel precision: aimed with a player's error, its least forgiving pull wins %.0f %% of the time (at least 20 %%)",
                   100 * r.aimedWin);
     out.push_back(buf);
   }
-  if (r.longestTurnFrames > 6 * kFramesPerSecond) {
-    std::snprintf(buf, sizeof buf, "a ball kept the player waiting %.1f s for the next (at most 6 s), after the pull %s",
-                  static_cast<double>(r.longestTurnFrames) / kFramesPerSecond, DragLine(r.longestTurnShot).c_str());
-    std::string s = buf;
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    out.push_back(s);
+  if (r.longestTurnFrames > kLongestTurn) {
+    // Given as the arguments of `pinflick-levels try`, so that the long turn can be watched again.
+    std::string pulls;
+    for (const Shot& s : r.longestTurnShots) {
+      pulls += " " + std::to_string(s.dx) + " " + std::to_string(s.dz) + " " + std::to_string(s.delay);
+    }
+    std::snprintf(buf, sizeof buf, "a ball kept the player waiting %.1f s for the next (at most 6 s; %d of %d tries waited longer): try %d%s",
+                  static_cast<double>(r.longestTurnFrames) / kFramesPerSecond, r.longTurnTries, r.tries, r.level, pulls.c_str());
+    out.push_back(buf);
   }
   if (r.needSwitchCamera && r.hiddenFromAbove == 0) out.push_back("points to the camera button but hides no pin from the view above");
   if (!r.needSwitchCamera && r.hiddenFromAbove > 0) {
@@ -676,7 +734,7 @@ void PrintReport(const LevelReport& r, std::ostream& out) {
     return;
   }
   std::snprintf(buf, sizeof buf,
-                ", %d pins, %d balls: %s; random first shots win %.0f %%, score %.0f %%; aimed shots under aim error win %.0f %%; "
+                ", %d pins, %d balls: %s; random first shots win %.0f %%, score %.0f %%; its least forgiving pull under aim error wins %.0f %%; "
                 "longest turn %.1f s; %d tries in %.1f s",
                 r.pins, r.balls,
                 r.proven ? ("won with " + std::to_string(r.fewestBalls) + " ball" + (r.fewestBalls == 1 ? "" : "s")).c_str() : "NOT PROVEN",
@@ -704,6 +762,7 @@ std::string ReportJson(const std::vector<LevelReport>& reports) {
                           {"randomScore", r.randomScore},
                           {"aimedWin", r.aimedWin},
                           {"longestTurnSeconds", static_cast<double>(r.longestTurnFrames) / kFramesPerSecond},
+                          {"longTurnTries", r.longTurnTries},
                           {"hiddenFromAbove", r.hiddenFromAbove},
                           {"hiddenSeenFromFront", r.hiddenSeenFromFront},
                           {"needSwitchCamera", r.needSwitchCamera},

@@ -22,16 +22,17 @@ inline constexpr int kScreenHeight = 960;
 inline constexpr int kPullStartX = 270;
 inline constexpr int kPullStartY = 576;
 // A pull launches only beyond a tenth of the screen's height; beyond a quarter it launches no harder.
-inline constexpr int kMinPull = kScreenHeight / 10 + 1;
+inline constexpr int kMinPull = kScreenHeight / 10 + 1;  // with the default comfort zone
 inline constexpr int kMaxPull = kScreenHeight / 4;
 // The finger's movement of a pull, in frames (a tenth of a second).
 inline constexpr int kDragFrames = 6;
 inline constexpr int kFramesPerSecond = 60;
+inline constexpr int kLongestTurn = 6 * kFramesPerSecond;  // the longest a player should wait for the next ball
 
 // One pull of the player's.
 struct Shot {
   int dx = 0;     // sideways, pixels, start minus end: positive launches to the right (+x)
-  int dz = 0;     // backwards (down the screen), pixels: kMinPull to kMaxPull
+  int dz = 0;     // backwards (down the screen), pixels: the shortest launching pull to kMaxPull
   int delay = 0;  // frames from the launch being ready to the finger going down
   bool operator==(const Shot&) const = default;
 };
@@ -51,6 +52,7 @@ struct TryResult {
   int hiddenSeenFromFront = 0;  // ... of which the front view sees
   bool needSwitchCamera = false;
   bool moving = false;  // something of the level moves by itself, so when to shoot matters
+  int minPull = kMinPull;  // the shortest pull that launches, from the launch control's comfort zone
   std::string script;  // the try's input, for `pinflick --script`
   int down() const { return initPins - standing; }
 };
@@ -94,7 +96,7 @@ int ServeTries(const std::filesystem::path& contentDir);
 
 struct SolveOptions {
   int randomShots = 240;  // random first shots measured
-  int jitterTries = 40;   // replays of the winning plan under aim error
+  int jitterTries = 40;   // replays under aim error, for each pull of a winning plan
   int aimErrorPixels = 4;
   int aimErrorFrames = 6;
   int beam = 6;           // partial results carried to the next ball
@@ -114,9 +116,11 @@ struct LevelReport {
   int fewestBalls = 0;     // the fewest balls of a win the search found
   double randomWin = 0;    // share of random first shots that win
   double randomScore = 0;  // ... that knock at least one pin down
-  double aimedWin = 0;     // share of the plan's replays under aim error that still win
+  double aimedWin = 0;     // share of replays that still win with one pull of the plan aimed with a
+                           // player's error, for the plan's least forgiving pull
   int longestTurnFrames = 0;  // the longest wait from a release to the next ball, over every try
-  Shot longestTurnShot;       // the first shot of the try that waited longest
+  std::vector<Shot> longestTurnShots;  // the pulls of the try that waited longest, up to that turn
+  int longTurnTries = 0;               // tries in which a turn lasted more than 6 s
   int hiddenFromAbove = 0;
   int hiddenSeenFromFront = 0;
   bool needSwitchCamera = false;

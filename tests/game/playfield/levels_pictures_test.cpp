@@ -65,7 +65,7 @@ const std::vector<BarCase> kBars = {
     {{2, 2, 0.2, std::nullopt, false}, "not proven: no aimed dot, a mark under the axis"},
     {{3, 3, 0.0, 0.6, true}, "no random shot wins: a stub still shows the balls"},
     {{4, 4, 0.25, 0.8, true}, "a quarter"},
-    {{5, 5, 1.0, 1.0, true}, "every shot wins: the bar reaches 100 %"},
+    {{5, 5, 1.0, 0.7, true}, "every shot wins: the bar reaches 100 %"},
     {{8, 9, 0.75, 0.95, true}, "more than five balls read as five"},
 };
 
@@ -91,7 +91,7 @@ TEST(Chart, EachBarStandsOnTheAxisAsTallAsItsShareInItsBallsColour) {
     ASSERT_LT(left, right);
     const int x = (left + right) / 2;
     const int expectedTop = layout.plotBottom - std::max(static_cast<int>(std::lround(l.randomWin * plotHeight)), pinflick::chart::kMinBarHeight);
-    // Up each edge of the bar (the aimed line may cross one of them, the dot sits at the centre).
+    // Up each edge of the bar (the trend may cross one of them, the dot sits at the centre).
     int top = layout.plotBottom;
     for (int edge : {left, right - 1}) {
       int y = layout.plotBottom;
@@ -106,10 +106,11 @@ TEST(Chart, EachBarStandsOnTheAxisAsTallAsItsShareInItsBallsColour) {
     EXPECT_EQ(CountPixels(chart, left, foot, right, foot + 1, [&](Rgba p) { return p == colour; }), right - left);
     EXPECT_LT(right - left, static_cast<int>(layout.Slot()));
 
-    // The aimed share is a dark dot at its height; a level without a win has none above its bar.
+    // The difficulty (aimed pulls that miss) is a dark dot at its height; a level without a win has
+    // none above its bar.
     const auto dark = [](Rgba p) { return Brightness(p) < 90; };
     if (l.aimedWin) {
-      EXPECT_TRUE(dark(chart.At(x, static_cast<int>(layout.ShareY(*l.aimedWin)))));
+      EXPECT_TRUE(dark(chart.At(x, static_cast<int>(layout.ShareY(1.0 - *l.aimedWin)))));
     } else {
       EXPECT_EQ(CountPixels(chart, x, layout.plotTop, x + 1, top, dark), 0);
     }
@@ -190,7 +191,7 @@ TEST(Chart, TheCommandWritesThePictureOrSaysWhyNot) {
   std::string error;
   const auto png = pinflick::picture::ReadPng(scratch.Path() / "chart.png", &error);
   ASSERT_TRUE(png) << error;
-  EXPECT_EQ(png->width(), 1400);
+  EXPECT_EQ(png->width(), 1600);
   EXPECT_EQ(png->height(), 500);
 
   std::ostringstream out2, err2;

@@ -139,9 +139,15 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, FairnessTest,
     testing::Values(FairnessCase{"Fair", Fair(), {}},
                     FairnessCase{"Unproven", FairBut([](LevelReport& r) { r.proven = false; }), {"no win found with its 3 balls"}},
-                    FairnessCase{"PixelPrecision", FairBut([](LevelReport& r) { r.aimedWin = 0.1; }), {"pixel precision: 10 %"}},
-                    FairnessCase{"LongTurn", FairBut([](LevelReport& r) { r.longestTurnFrames = 7 * kFramesPerSecond; }),
-                                 {"waiting 7.0 s"}},
+                    FairnessCase{"PixelPrecision", FairBut([](LevelReport& r) { r.aimedWin = 0.1; }), {"its least forgiving pull wins 10 %"}},
+                    FairnessCase{"LongTurn", FairBut([](LevelReport& r) {
+                                   r.level = 12;
+                                   r.longestTurnFrames = 7 * kFramesPerSecond;
+                                   r.longTurnTries = 3;
+                                   r.tries = 2000;
+                                   r.longestTurnShots = {{5, 110, 0}, {-3, 200, 12}};
+                                 }),
+                                 {"waiting 7.0 s for the next (at most 6 s; 3 of 2000 tries waited longer): try 12 5 110 0 -3 200 12"}},
                     FairnessCase{"CameraWithoutHiddenPins", FairBut([](LevelReport& r) { r.needSwitchCamera = true; }),
                                  {"hides no pin"}},
                     FairnessCase{"HiddenPinsWithoutCamera", FairBut([](LevelReport& r) {

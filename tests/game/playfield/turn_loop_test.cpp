@@ -100,9 +100,11 @@ TEST_F(TurnTest, BallOffTheEndIsSpentInTheHitZoneAndTheTurnComesBackAFifthOfASec
   g.Drag(g.At(0.5f, 0.6f), g.At(kWide, 0.3f));
   glm::vec3 last(0.0f);
   ASSERT_TRUE(g.SpendBall(1200, &last));
-  // The hit zone lies just under the lane: a ball is spent as soon as it drops off an edge.
-  EXPECT_LT(last.y, 0.3f) << "spent before it left the lane";
-  EXPECT_TRUE(std::abs(last.x) > 6.0f || last.z > 11.0f) << "spent on the lane at " << last.x << ", " << last.z;
+  // The hit zone lies just under the lane and across its far end: a ball is spent as soon as it
+  // drops off a side or reaches the end, rather than teetering on the edge.
+  const bool offASide = last.y < 0.3f && std::abs(last.x) > 6.0f;
+  const bool atTheEnd = last.z > 10.3f;
+  EXPECT_TRUE(offASide || atTheEnd) << "spent on the lane at " << last.x << ", " << last.y << ", " << last.z;
   const double spent = g.now();
   EXPECT_FALSE(g.gm().mCanShootBall);
   EXPECT_FALSE(g.fakeBallShown());
