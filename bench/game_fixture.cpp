@@ -4,6 +4,7 @@
 #include "game/core/Register.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/sdk/analytics.h"
 #include "engine/store/player_prefs.h"
 #include "game/playfield/LevelConfig.h"
 #include "game/ui/Panels.h"
@@ -53,6 +54,8 @@ GameFixture::GameFixture(Rendering rendering)
     : store_(dataDir_.path()), resources_(PF_BENCH_CONTENT_DIR), scenes_(engine_, resources_) {
   // Warnings and errors still show; the game's chatter would only bury the figures.
   engine::log::SetConsoleLevel(spdlog::level::warn);
+  // The analytics log goes to the data folder, as the game's does, not to the current folder.
+  engine::analytics::SetDataFolder(dataDir_.path());
   scenes_.SetDeterministic(true);
   engine_.AddSystem(&scenes_);
   engine_.AddSystem(&input_);
