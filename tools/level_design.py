@@ -212,17 +212,17 @@ DESIGN = [
     L(3, rack(3, 1.0, 6.0) + rack(2, -2.5, 7.0), note="breather"),
     # 27-31: turning walls.
     L(3, rack(3, 1.5, 6.5), [turner(0, 2.0, 1.0)], note="a turning wall"),
-    L(3, rack(3, 0, 6.5), [turner(-1.1, 2.0, 1.5), turner(1.1, 2.0, -1.5)], note="two turning walls"),
+    L(2, rack(3, 0, 6.5), [turner(-1.2, 2.0, 1.5, 1.2), turner(1.2, 2.0, -1.5, 1.2)], note="two turning walls"),
     L(3, rack(4, 0, 7.0), [turner(-1.0, 3.0, 1.2, 1.5)], note="a long turner"),
     L(3, rack(3, -2.5, 7.0) + rack(2, 2.5, 7.0), [turner(-3.2, 3.5, 1.0), turner(3.2, 3.5, -1.0)],
       note="turners before each rack"),
-    L(2, rack(3, 0, 7.5), [turner(-0.9, 1.0, 1.5), turner(0.9, 4.5, -1.5)], note="two in a row"),
+    L(2, rack(3, 0, 7.5), [turner(-0.9, 1.0, 1.5, 1.2), turner(0.9, 4.5, -1.5, 1.2)], note="two in a row"),
     # 32: breather.
     L(3, rack(4, 1.0, 6.0), note="breather"),
     # 33-37: rising walls (the ball passes under while they are up).
     L(3, rack(3, 0, 6.0), [riser(0, 2.0, 1.2, 1.6, 1.5), wall(-2.6, 2.0, 0, 1.0), wall(2.6, 2.0, 0, 1.0)],
       note="under the rising wall"),
-    L(3, rack(3, 0, 6.5), [riser(0, 1.0, 1.5, 1.6, 1.6), riser(0, 3.5, 1.0, 1.6, 1.6)], note="two risers"),
+    L(2, rack(3, 0, 6.5), [riser(0, 1.0, 1.5, 1.0, 2.0), riser(0, 3.5, 1.0, 1.0, 2.0)], note="two risers"),
     L(3, rack(4, 0, 6.5) + [(0, 9.6)], [riser(0, 2.5, 1.2, 1.6, 3.0)] + roof(0, 8.6, 2.4, 3.0), camera=True,
       note="a pin under the roof: the camera button"),
     L(3, rack(3, -2.0, 7.0) + rack(3, 2.0, 7.0), [riser(-2.0, 3.0, 1.4, 1.6, 1.2), riser(2.0, 3.0, 1.0, 1.6, 1.2),
