@@ -142,14 +142,15 @@ TEST_F(FlowTest, LevelMapOpensAnUnlockedLevelAndRefusesALockedOne) {
 
 TEST_F(FlowTest, ShopSellsABallForItsPriceAndTheNextLaunchUsesIt) {
   const std::string buySecond = "tap ButtonBallMap\nwait 0.5\ntap ButtonSelect 1\nwait 0.5\n";
-  Set("Coin", "29", true);
+  // The second ball costs 20 coins.
+  Set("Coin", "19", true);
   const json refused = Play(buySecond);
   ASSERT_TRUE(refused.is_object()) << last_.err;
-  EXPECT_EQ(refused["coins"], 29);
+  EXPECT_EQ(refused["coins"], 19);
   EXPECT_EQ(refused["charId"], "001");
   EXPECT_EQ(Entry(Prefs()["Characters"], "002"), "False");
 
-  Set("Coin", "30", true);
+  Set("Coin", "20", true);
   const json bought = Play(buySecond + "tap ButtonClose\ntap ButtonStartGame\nwait 1\ndrag 0.5 0.6 0.5 0.3 0.3\nwait 0.2\n");
   ASSERT_TRUE(bought.is_object()) << last_.err;
   EXPECT_EQ(bought["coins"], 0);
