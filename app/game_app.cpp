@@ -36,6 +36,7 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <span>
 #include <vector>
 #include <sstream>
@@ -44,6 +45,14 @@ namespace pinflick {
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
+
+// A seed that differs from one start to the next: the device's entropy mixed with the clock.
+uint64_t ClockSeed() {
+  std::random_device device;
+  const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const uint64_t mixed = ((static_cast<uint64_t>(device()) << 32) ^ device()) ^ (now * 0x9E3779B97F4A7C15ull);
+  return mixed == 1 ? 2 : mixed;
+}
 // A headless run whose game scene never comes up stops after this many frames (the loading bar
 // needs well under 400).
 constexpr int kMaxLoadingFrames = 3000;
@@ -235,7 +244,11 @@ int RunGame(const GameOptions& options) {
   RegisterGameTypes();
   engine::sdk::RegisterSdkTypes();
   if (!SetUpAds(options, virtualClock)) return 2;
-  if (options.seed) engine.random().Seed(*options.seed);
+  // A windowed game starts from a new seed each time, so that every start has its own "random"
+  // looks; headless and offscreen runs keep seed 1, so that a script plays the same run each time.
+  const uint64_t seed = options.seed ? *options.seed : virtualClock ? 1 : ClockSeed();
+  engine.random().Seed(seed);
+  if (!options.seed && !virtualClock) engine::log::Info("random seed {} (--seed {} plays it again)", seed, seed);
 
   // The build's settings are checked before anything starts: a wrong one names its field.
   BuildSettings settings;
@@ -264,9 +277,9 @@ int RunGame(const GameOptions& options) {
   std::unique_ptr<engine::Renderer> renderer;
   std::unique_ptr<engine::AudioSystem> audio;
   if (!options.headless) {
-    // A game without a sound device still plays, silently.
+    // A game without a sound device still plays, silently (the audio system says so, once).
     audio = std::make_unique<engine::AudioSystem>();
-    if (!audio->Open()) engine::log::Warn("no sound device: playing silently");
+    audio->Open();
     std::string error;
     engine::WindowOptions wo;
     wo.offscreen = offscreen;

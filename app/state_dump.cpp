@@ -51,6 +51,7 @@ nlohmann::json DumpState(engine::Engine& engine) {
   j["initPins"] = level ? level->initHitBowlingNums : 0;
   j["canShoot"] = gm ? gm->mCanShootBall : false;
   j["charId"] = GameManager::CurrentCharId();
+  j["seed"] = engine.random().seed();
   j["style"] = gm ? std::string(engine::EnumNames<GameStyle>::names[static_cast<size_t>(gm->gameStyle)]) : "";
   j["activePanels"] = ShownPanels(engine.scene());
   // The ball in flight, by its mesh ("" between shots): which ball skin a launch used.

@@ -14,12 +14,32 @@
 #include <cmath>
 #include <stdexcept>
 
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#endif
+
 namespace engine {
 namespace {
 
 AudioSystem* g_audio = nullptr;
 
 constexpr int kStopFadeMs = 8;
+
+#if defined(__linux__) && !defined(__ANDROID__)
+extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints its own lines to the terminal for every device it fails to open (a machine with no
+// sound card gets eight of them); the game says what it means in one line of its own instead.
+void QuietAlsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;  // SDL will not reach ALSA either
+  if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&QuietAlsaError);
+  // Left open: the handler must outlive SDL's own use of the library.
+}
+#else
+void QuietAlsa() {}
+#endif
 
 }  // namespace
 
@@ -42,12 +62,13 @@ bool AudioSystem::Exists() { return g_audio != nullptr; }
 
 bool AudioSystem::Open() {
   if (open_) return true;
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
     log::Warn("audio: no sound ({}); the game plays silent", SDL_GetError());
     return false;
   }
   if (Mix_OpenAudio(settings_.sampleRate, AUDIO_S16SYS, 2, settings_.bufferFrames) < 0) {
-    log::Warn("audio: cannot open a sound device ({}); the game plays silent", Mix_GetError());
+    log::Warn("audio: no sound device ({}); the game plays silent", Mix_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }

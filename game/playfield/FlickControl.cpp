@@ -81,11 +81,15 @@ void FlickControl::HandleNonMobileInput() {
   }
 }
 
+bool FlickControl::Launches(const glm::vec3& start, const glm::vec3& end) const {
+  const float h = static_cast<float>(engine::Input::Get().screenHeight());
+  return std::abs(end.y - start.y) / h > comfortZone;
+}
+
 void FlickControl::HandleSwipe() {
   GameManager* gm = GameManager::Instance.get();
   if (!gm || gm->mGameState != E_GameState::RunGame) return;
-  const float h = static_cast<float>(engine::Input::Get().screenHeight());
-  if (std::abs(m_touchEnd.y - m_touchStart.y) / h > comfortZone && gm->mCanShootBall) {
+  if (Launches(m_touchStart, m_touchEnd) && gm->mCanShootBall) {
     Shoot(m_touchStart, m_touchEnd);
     gm->mCanShootBall = false;
   }

@@ -37,6 +37,9 @@ class FlickControl : public engine::Component {
   engine::Routine DelayActoin(float dtime, std::function<void()> callback);
 
   void HandleNonMobileInput();
+  // Whether a drag from `start` to `end` (screen pixels) is long enough to launch when let go: more
+  // than `comfortZone` of the screen's height.
+  bool Launches(const glm::vec3& start, const glm::vec3& end) const;
   void HandleSwipe();
   void Shoot(const glm::vec3& vstart, const glm::vec3& vend);
 };

@@ -4,13 +4,20 @@
 #include "engine/core/layers.h"
 #include "engine/data/registry.h"
 #include "engine/physics/physics.h"
+#include "engine/render/mesh.h"
 #include "game/playfield/FlickControl.h"
 
 #include <limits>
 
 namespace pinflick {
 
-void RayPointLine::Start() { SetRayPointVisible(false); }
+void RayPointLine::Start() {
+  for (auto& dot : pointObjs) {
+    const auto* r = dot ? dot->GetComponent<engine::MeshRenderer>() : nullptr;
+    litMaterials_.push_back(r ? r->material.path : std::string());
+  }
+  SetRayPointVisible(false);
+}
 
 void RayPointLine::SetRayPointVisible(bool show) {
   for (auto& dot : pointObjs) {
@@ -30,6 +37,7 @@ void RayPointLine::UpdateRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd
                                                          engine::LayerMask({"Wall"}));
     if (hit) wallDist = hit->distance;
   }
+  const bool dim = !dimMaterial.empty() && FlickControl::mInstance && !FlickControl::mInstance->Launches(vStart, vEnd);
   for (size_t i = 0; i < pointObjs.size(); ++i) {
     engine::GameObject* dot = pointObjs[i].get();
     if (!dot) continue;
@@ -37,11 +45,16 @@ void RayPointLine::UpdateRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd
     dot->transform().SetLocalPosition(glm::vec3(k * (screenVec.x * 0.1f), 0.0f, k * (screenVec.z * 0.1f)) * 30.0f);
     const float di = glm::distance(origin, dot->transform().position());
     dot->SetActive(show && di <= wallDist);
+    if (auto* r = dot->GetComponent<engine::MeshRenderer>(); r && i < litMaterials_.size()) {
+      r->material.path = dim ? dimMaterial.path : litMaterials_[i];
+    }
   }
 }
 
 void RegisterRayPointLine() {
-  engine::TypeRegistry::Get().Register<RayPointLine>("RayPointLine").Field("pointObjs", &RayPointLine::pointObjs);
+  engine::TypeRegistry::Get().Register<RayPointLine>("RayPointLine")
+      .Field("pointObjs", &RayPointLine::pointObjs)
+      .Field("dimMaterial", &RayPointLine::dimMaterial);
 }
 
 }  // namespace pinflick

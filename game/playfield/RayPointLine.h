@@ -3,9 +3,11 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/data/codecs.h"
 
 #include <glm/glm.hpp>
 
+#include <string>
 #include <vector>
 
 namespace pinflick {
@@ -13,6 +15,8 @@ namespace pinflick {
 class RayPointLine : public engine::Component {
  public:
   std::vector<engine::Ref<engine::GameObject>> pointObjs;  // from the launch spot outwards
+  // The dots' look while the pull is still too short to launch (letting go would do nothing).
+  engine::AssetRef dimMaterial;
   float vHangX = 0;
   float vHangZ = 0;
   glm::vec3 screenVec{0.0f};
@@ -21,8 +25,11 @@ class RayPointLine : public engine::Component {
   void SetRayPointVisible(bool show);
   // Lays the dots out for a drag from vStart to vEnd (screen pixels): dot i stands
   // 3 x i x the pull direction from the launch spot, shown when `show` and not beyond the first
-  // wall in that direction.
+  // wall in that direction. While the pull is too short to launch, the dots wear `dimMaterial`.
   void UpdateRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd, bool show);
+
+ private:
+  std::vector<std::string> litMaterials_;  // each dot's own material, for when the pull launches
 };
 
 void RegisterRayPointLine();

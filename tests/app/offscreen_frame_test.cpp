@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -42,9 +43,9 @@ class OffscreenFrame : public ::testing::Test {
   void TearDown() override {
     if (!HasFailure()) std::filesystem::remove_all(dir_);
   }
-  int Run(const std::string& args) {
-    const std::string cmd = std::string(PF_TEST_BINARY_DIR) + "/app/pinflick --data-dir " + (dir_ / "data").string() + " " + args +
-                            " > " + (dir_ / "out.txt").string() + " 2>&1";
+  int Run(const std::string& args, const std::string& environment = "") {
+    const std::string cmd = environment + " " + std::string(PF_TEST_BINARY_DIR) + "/app/pinflick --data-dir " + (dir_ / "data").string() +
+                            " " + args + " > " + (dir_ / "out.txt").string() + " 2>&1";
     return std::system(cmd.c_str());
   }
   std::filesystem::path dir_;
@@ -84,6 +85,19 @@ TEST_F(OffscreenFrame, LevelOneShowsSkyLanePinsAndBall) {
   const unsigned char* sky = p.At(p.w / 2, 5);
   const unsigned char* lane = p.At(40, p.h - 60);
   EXPECT_GT(std::abs(sky[0] - lane[0]) + std::abs(sky[1] - lane[1]) + std::abs(sky[2] - lane[2]), 40);
+}
+
+TEST_F(OffscreenFrame, WithoutASoundDeviceTheGameSaysSoOnceAndPlaysSilent) {
+  // A sound card that no machine has.
+  ASSERT_EQ(Run("--autostart --frames 5 --screenshot " + (dir_ / "x.png").string(), "SDL_AUDIODRIVER=alsa AUDIODEV=hw:99"), 0);
+  std::ifstream in(dir_ / "out.txt");
+  int said = 0, alsa = 0;
+  for (std::string line; std::getline(in, line);) {
+    said += line.find("no sound") != std::string::npos;
+    alsa += line.rfind("ALSA lib", 0) == 0;
+  }
+  EXPECT_EQ(said, 1);
+  EXPECT_EQ(alsa, 0) << "the sound library's own lines reached the terminal";
 }
 
 TEST_F(OffscreenFrame, ScreenshotNeedsAFrameToKeep) {

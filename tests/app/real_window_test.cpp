@@ -274,6 +274,9 @@ TEST_F(RealWindowTest, PlayClickedAndADragLaunchesABall) {
   const std::string state = end.value("state", "");
   EXPECT_TRUE(state == "RunGame" || state == "PauseGame" || state == "OverGame") << end.dump();
   EXPECT_EQ(end.value("ballsLeft", -1), balls - 1) << end.dump();
+  // With no --seed a windowed game starts from the clock, not from the headless runs' seed 1.
+  EXPECT_NE(end.value("seed", uint64_t{1}), uint64_t{1}) << end.dump();
+  EXPECT_NE(ReadFileText(scratch_.Path() / "game.log").find("--seed"), std::string::npos) << "the seed is not logged";
 }
 
 TEST_F(RealWindowTest, ClosingTheVideoAfterItsCountdownGrantsTheRevive) {

@@ -1,5 +1,6 @@
 // The state dump's `activePanels`: every screen on show, whether a BasePanel or a panel that
-// stands on its own (the pause view), by type name in tree order, and none that is hidden.
+// stands on its own (the pause view), by type name in tree order, and none that is hidden; and
+// its `seed`: a headless run plays the same game each time unless told otherwise.
 #include "pinflick_command.h"
 #include "scratch_folder.h"
 
@@ -8,6 +9,8 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,5 +45,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ShownCase{"Playing", "tap ButtonStartGame\nwait 1\n", {"GamePanel"}},
                     ShownCase{"Paused", "tap ButtonStartGame\nwait 1\ntap Show\nwait 0.5\n", {"GamePanel", "PausePanel"}}),
     [](const testing::TestParamInfo<ShownCase>& p) { return p.param.name; });
+
+TEST(SeedTest, AHeadlessRunKeepsSeedOneUnlessGivenAnother) {
+  pf_test_support::ScratchFolder scratch{"script_tests"};
+  pf_test_support::PinflickCommand command{scratch.Path()};
+  for (const auto& [extra, seed] : {std::pair<std::vector<std::string>, uint64_t>{{}, 1}, {{"--seed", "7"}, 7}}) {
+    const auto dump = scratch.Path() / "state.json";
+    std::vector<std::string> args = {"--headless", "--frames", "2", "--dump-state", dump.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto run = command.Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto state = nlohmann::json::parse(pf_test_support::ReadFileText(dump), nullptr, false);
+    ASSERT_TRUE(state.is_object());
+    EXPECT_EQ(state.value("seed", uint64_t{0}), seed);
+  }
+}
 
 }  // namespace

@@ -2,6 +2,7 @@
 // which do not, where the ball goes, the clamps on the pull, the times a press must do nothing, and
 // the aim line shown while dragging.
 #include "engine/core/layers.h"
+#include "engine/render/mesh.h"
 #include "game_scene.h"
 #include "game/playfield/RayPointLine.h"
 
@@ -31,6 +32,17 @@ std::vector<bool> DotsShown(GameScene& g) {
   return shown;
 }
 
+// Which dots wear the aim line's dimmed look.
+std::vector<bool> DotsDimmed(GameScene& g) {
+  const pinflick::RayPointLine& aim = *g.level().rayPointLine;
+  std::vector<bool> dimmed;
+  for (auto& dot : aim.pointObjs) {
+    const auto* r = dot ? dot->GetComponent<engine::MeshRenderer>() : nullptr;
+    dimmed.push_back(r && !aim.dimMaterial.empty() && r->material.path == aim.dimMaterial.path);
+  }
+  return dimmed;
+}
+
 std::vector<glm::vec3> DotPlaces(GameScene& g) {
   std::vector<glm::vec3> at;
   for (auto& dot : g.level().rayPointLine->pointObjs) at.push_back(dot->transform().position());
@@ -42,6 +54,7 @@ std::vector<glm::vec3> DotPlaces(GameScene& g) {
 struct DragResult {
   bool launched = false;
   std::vector<bool> dotsBeforeRelease;
+  std::vector<bool> dimmedBeforeRelease;
   std::vector<glm::vec3> dotPlaces;
   std::vector<bool> dotsAfterRelease;
   glm::vec3 velocity{0.0f};
@@ -57,6 +70,7 @@ DragResult DragAndWatch(GameScene& g, glm::vec2 from, glm::vec2 to, int frames =
     g.Frame();
   }
   r.dotsBeforeRelease = DotsShown(g);
+  r.dimmedBeforeRelease = DotsDimmed(g);
   r.dotPlaces = DotPlaces(g);
   g.input().PointerUp(to);
   g.Frame();
@@ -96,6 +110,13 @@ TEST_P(PullTest, LaunchesOnlyAPullBackOfMoreThanATenthOfTheScreen) {
   const DragResult r = DragAndWatch(g, c.from, c.to);
   ASSERT_EQ(r.launched, c.launches);
   EXPECT_TRUE(All(r.dotsAfterRelease, false)) << "the aim line stays up after the release";
+  // The dots a pull shows are dimmed while letting go would launch nothing, lit when it launches.
+  ASSERT_FALSE(g.level().rayPointLine->dimMaterial.empty());
+  for (size_t i = 0; i < r.dotsBeforeRelease.size(); ++i) {
+    if (r.dotsBeforeRelease[i]) {
+      EXPECT_EQ(r.dimmedBeforeRelease[i], !c.launches) << "dot " << i;
+    }
+  }
   if (!c.launches) {
     EXPECT_EQ(g.level().GetLeftBallNum(), balls);
     EXPECT_TRUE(g.gm().mCanShootBall);
