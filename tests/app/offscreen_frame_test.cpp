@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -85,6 +86,23 @@ TEST_F(OffscreenFrame, LevelOneShowsSkyLanePinsAndBall) {
   const unsigned char* sky = p.At(p.w / 2, 5);
   const unsigned char* lane = p.At(40, p.h - 60);
   EXPECT_GT(std::abs(sky[0] - lane[0]) + std::abs(sky[1] - lane[1]) + std::abs(sky[2] - lane[2]), 40);
+}
+
+TEST_F(OffscreenFrame, TheSameScriptDrawsTheSamePictureHoweverBusyTheMachine) {
+  // A bomb going off: its burst of pieces flies in random directions, and the frame is taken while
+  // they fly. The runs share the machine with whatever else the test suite runs at the time.
+  const std::string script = (dir_ / "bomb.txt").string();
+  std::ofstream(script) << "wait 0.5\ndrag 0.5 0.6 0.514815 0.407292 0.1\nwait 2\n";
+  std::string pictures[2];
+  for (int i = 0; i < 2; ++i) {
+    std::filesystem::remove_all(dir_ / "data");
+    const auto png = dir_ / ("bomb" + std::to_string(i) + ".png");
+    ASSERT_EQ(Run("--autostart --level 52 --frames 115 --script " + script + " --screenshot " + png.string()), 0);
+    std::ifstream in(png, std::ios::binary);
+    pictures[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(pictures[0].empty());
+  EXPECT_TRUE(pictures[0] == pictures[1]) << "two runs of one script drew different pictures";
 }
 
 TEST_F(OffscreenFrame, WithoutASoundDeviceTheGameSaysSoOnceAndPlaysSilent) {
