@@ -6,6 +6,8 @@
 #include "engine/data/template.h"
 #include "game/playfield/SoundManager.h"
 
+#include <algorithm>
+
 namespace pinflick {
 
 void CreateOnDestroy::Start() { world = scene().Find("World"); }
@@ -26,6 +28,16 @@ void CreateOnDestroy::Kill() {
     if (auto* shaker = world->GetComponent<CameraShake>()) shaker->shake = 0.6f;
   }
   engine::Destroy(&gameObject());
+}
+
+void ShakeWorld(engine::GameObject* world, float seconds) {
+  if (!world || !(seconds > 0.0f)) return;
+  if (auto* shaker = world->GetComponent<CameraShake>()) shaker->shake = std::max(shaker->shake, seconds);
+}
+
+void BlastFeedback::Start() {
+  if (SoundManager::Instance && !sound.empty()) SoundManager::Instance->PlayOneShotSound(sound, volume);
+  ShakeWorld(scene().Find("World"), shake);
 }
 
 void CameraShake::Awake() {
@@ -81,6 +93,10 @@ void RegisterEffects() {
       .Field("cracksound", &CameraShake::cracksound);
   r.Register<AutoDestroyObject>("AutoDestroyObject").Field("destoryDelay", &AutoDestroyObject::destoryDelay);
   r.Register<BowlingTrigger>("BowlingTrigger");
+  r.Register<BlastFeedback>("BlastFeedback")
+      .Field("sound", &BlastFeedback::sound)
+      .Field("volume", &BlastFeedback::volume)
+      .Field("shake", &BlastFeedback::shake);
 }
 
 }  // namespace pinflick

@@ -1,7 +1,7 @@
 // The small components of breakables and effects: CreateOnDestroy (an object that shatters when
 // the ball hits it hard enough and shakes the world), CameraShake (jolts a node for a moment),
-// AutoDestroyObject (removes its object a fixed time after it appears) and BowlingTrigger (a
-// contact sound source).
+// AutoDestroyObject (removes its object a fixed time after it appears), BowlingTrigger (a
+// contact sound source) and BlastFeedback (the boom and the jolt of an effect as it appears).
 #pragma once
 
 #include "engine/core/component.h"
@@ -52,6 +52,19 @@ class BowlingTrigger : public engine::Component {
  public:
   void OnCollisionEnter(const engine::Collision& collision) override;
 };
+
+// On an effect template: as the effect appears, plays `sound` at `volume` and shakes the world's
+// camera for `shake` seconds (a bomb's blast booms and jolts the view).
+class BlastFeedback : public engine::Component {
+ public:
+  engine::AssetRef sound;
+  float volume = 1.0f;
+  float shake = 0.0f;
+  void Start() override;
+};
+
+// Shakes the CameraShake on `world` (the scene's "World" node) for at least `seconds`.
+void ShakeWorld(engine::GameObject* world, float seconds);
 
 void RegisterEffects();
 

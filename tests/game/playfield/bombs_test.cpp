@@ -2,8 +2,12 @@
 // set each other off, the explosion that clears the pins around a bomb, and crates that break
 // under a hard enough hit of the ball.
 #include "field_world.h"
+#include "game/playfield/Effects.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
 
 #include <cmath>
 #include <set>
@@ -51,6 +55,31 @@ TEST(Bomb, SetOffByTheBallItGoesOffOnceSwellsAndIsGoneAFewTenthsLater) {
   ASSERT_TRUE(w.FramesUntil([&] { return !ref; }, 60));
   EXPECT_NEAR(w.now() - wentOff, 0.3, 1.5 * game_test::kFrame);
   EXPECT_EQ(w.Count("BombBlast"), 1);
+}
+
+// A bomb's blast booms and jolts the view: the shipped effect carries both, and as it appears it
+// shakes the world's camera for its time, without cutting short a longer shake already running.
+TEST(Bomb, TheBlastShakesTheViewAndBooms) {
+  std::ifstream in(std::string(PF_TEST_CONTENT_DIR) + "/templates/Effects/BombBlast.json");
+  const auto blast = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(blast.is_object());
+  nlohmann::json feedback;
+  for (const auto& c : blast["components"]) {
+    if (c.value("type", "") == "BlastFeedback") feedback = c;
+  }
+  ASSERT_TRUE(feedback.is_object()) << "the blast has no boom and no jolt";
+  EXPECT_FALSE(feedback.value("sound", "").empty());
+  EXPECT_GT(feedback.value("shake", 0.0), 0.0);
+
+  for (const float running : {0.0f, 2.0f}) {
+    SCOPED_TRACE(running);
+    FieldWorld w;
+    auto* shaker = w.scene().CreateObject("World")->AddComponent<pinflick::CameraShake>();
+    shaker->shake = running;
+    w.scene().CreateObject("Blast")->AddComponent<pinflick::BlastFeedback>()->shake = 0.35f;
+    w.Frame();
+    EXPECT_NEAR(shaker->shake, std::max(running, 0.35f), 0.05f);
+  }
 }
 
 TEST(Bomb, BombsCloseTogetherSetEachOtherOff) {
