@@ -4,6 +4,9 @@
 #include "engine/core/engine.h"
 #include "engine/data/registry.h"
 #include "engine/data/template.h"
+#include "game/core/GameManager.h"
+#include "game/playfield/BowlingBall.h"
+#include "game/playfield/FlickControl.h"
 #include "game/playfield/SoundManager.h"
 
 #include <algorithm>
@@ -33,6 +36,25 @@ void CreateOnDestroy::Kill() {
 void ShakeWorld(engine::GameObject* world, float seconds) {
   if (!world || !(seconds > 0.0f)) return;
   if (auto* shaker = world->GetComponent<CameraShake>()) shaker->shake = std::max(shaker->shake, seconds);
+}
+
+void StrikeFeedback::Update() {
+  GameManager* gm = GameManager::Instance.get();
+  const FlickControl* flick = FlickControl::mInstance.get();
+  if (!gm || !flick) return;
+  // A launch closes the gate: that begins a turn. The ball's place is kept for after it is gone.
+  const bool gate = gm->mCanShootBall;
+  if (gateWasOpen_ && !gate && flick->GetBowlingBall()) {
+    inTurn_ = true;
+    scoreAtLaunch_ = gm->mGameScore;
+  }
+  gateWasOpen_ = gate;
+  if (const BowlingBall* ball = flick->GetBowlingBall()) lastBallPosition_ = ball->transform().position();
+  if (!inTurn_ || gm->mGameScore - scoreAtLaunch_ < pins) return;
+  inTurn_ = false;
+  ShakeWorld(&gameObject(), shake);
+  if (burst) burst->Instantiate(lastBallPosition_ + glm::vec3(0, 0.5f, 0), glm::quat(1, 0, 0, 0));
+  if (SoundManager::Instance && !sound.empty()) SoundManager::Instance->PlayOneShotSound(sound, 1.0f);
 }
 
 void BlastFeedback::Start() {
@@ -93,6 +115,11 @@ void RegisterEffects() {
       .Field("cracksound", &CameraShake::cracksound);
   r.Register<AutoDestroyObject>("AutoDestroyObject").Field("destoryDelay", &AutoDestroyObject::destoryDelay);
   r.Register<BowlingTrigger>("BowlingTrigger");
+  r.Register<StrikeFeedback>("StrikeFeedback")
+      .Field("pins", &StrikeFeedback::pins)
+      .Field("shake", &StrikeFeedback::shake)
+      .Field("burst", &StrikeFeedback::burst)
+      .Field("sound", &StrikeFeedback::sound);
   r.Register<BlastFeedback>("BlastFeedback")
       .Field("sound", &BlastFeedback::sound)
       .Field("volume", &BlastFeedback::volume)

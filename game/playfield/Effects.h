@@ -63,6 +63,23 @@ class BlastFeedback : public engine::Component {
   void Start() override;
 };
 
+// On the scene's "World" node: a shot that fells at least `pins` pins is a strike, and the turn
+// that scores it shakes the view for `shake` seconds and sets `burst` off where the ball was.
+class StrikeFeedback : public engine::Component {
+ public:
+  int pins = 5;
+  float shake = 0.25f;
+  engine::TemplateRef burst;
+  engine::AssetRef sound;
+  void Update() override;
+
+ private:
+  bool gateWasOpen_ = false;
+  bool inTurn_ = false;  // a turn is being watched and has not been celebrated
+  int scoreAtLaunch_ = 0;
+  glm::vec3 lastBallPosition_{0.0f};
+};
+
 // Shakes the CameraShake on `world` (the scene's "World" node) for at least `seconds`.
 void ShakeWorld(engine::GameObject* world, float seconds);
 

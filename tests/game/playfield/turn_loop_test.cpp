@@ -2,14 +2,15 @@
 // the ball spent in the hit zone or at rest, the turn handed back, and the end of the level as a
 // win, a loss or a revive. Played the same way twice, it ends the same way.
 #include "game_scene.h"
+#include "game/playfield/Effects.h"
 #include "game/ui/Panels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,6 +93,30 @@ TEST_F(TurnTest, EveryPinRemovedWasDownAndEarnedOneCoinAndTheLastOneWinsTheLevel
   g.Frames(30);
   EXPECT_FALSE(g.fakeBallShown()) << "no next turn after the win";
   EXPECT_FALSE(g.gm().mCanShootBall);
+}
+
+// A shot that fells the whole rack is a strike: the view jolts and a burst goes up; a miss is no
+// occasion.
+TEST_F(TurnTest, AStrikeShakesTheViewAndSetsOffABurstAndAMissDoesNot) {
+  for (const auto& [aim, strike] : {std::pair{kStraight, true}, std::pair{kWide, false}}) {
+    SCOPED_TRACE(strike ? "strike" : "miss");
+    GameScene g(scratch_.Path() / (strike ? "strike" : "miss"), 1);
+    g.Start();
+    engine::GameObject* world = g.scene().Find("World");
+    ASSERT_NE(world, nullptr);
+    auto* shaker = world->GetComponent<pinflick::CameraShake>();
+    ASSERT_NE(shaker, nullptr);
+    g.Drag(g.At(0.5f, 0.6f), g.At(aim, 0.3f));
+    bool shook = false, burst = false;
+    for (int frame = 0; frame < 600 && !(strike && shook && burst); ++frame) {
+      g.Frame();
+      shook = shook || shaker->shake > 0;
+      burst = burst || g.scene().Find("StrikeBurst") != nullptr;
+      if (!strike && g.gm().mCanShootBall) break;  // the missed turn is over
+    }
+    EXPECT_EQ(shook, strike);
+    EXPECT_EQ(burst, strike);
+  }
 }
 
 TEST_F(TurnTest, BallOffTheEndIsSpentInTheHitZoneAndTheTurnComesBackAFifthOfASecondLater) {
