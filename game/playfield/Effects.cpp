@@ -5,8 +5,10 @@
 #include "engine/data/registry.h"
 #include "engine/data/template.h"
 #include "game/core/GameManager.h"
+#include "game/playfield/Bowling.h"
 #include "game/playfield/BowlingBall.h"
 #include "game/playfield/FlickControl.h"
+#include "game/playfield/LevelConfig.h"
 #include "game/playfield/SoundManager.h"
 
 #include <algorithm>
@@ -42,18 +44,26 @@ void StrikeFeedback::Update() {
   GameManager* gm = GameManager::Instance.get();
   const FlickControl* flick = FlickControl::mInstance.get();
   if (!gm || !flick) return;
-  // A launch closes the gate: that begins a turn. The ball's place is kept for after it is gone.
+  // A launch closes the gate: that begins a turn.
   const bool gate = gm->mCanShootBall;
   if (gateWasOpen_ && !gate && flick->GetBowlingBall()) {
     inTurn_ = true;
     scoreAtLaunch_ = gm->mGameScore;
+    // The burst goes up amid the pins standing at the launch.
+    const LevelConfig* level = gm->currentLevelConfig.get();
+    const std::vector<Bowling*> standing = level ? level->Pins() : std::vector<Bowling*>();
+    burstAt_ = flick->GetBowlingBall()->transform().position();
+    if (!standing.empty()) {
+      glm::vec3 sum(0.0f);
+      for (const Bowling* pin : standing) sum += pin->transform().position();
+      burstAt_ = sum / static_cast<float>(standing.size());
+    }
   }
   gateWasOpen_ = gate;
-  if (const BowlingBall* ball = flick->GetBowlingBall()) lastBallPosition_ = ball->transform().position();
   if (!inTurn_ || gm->mGameScore - scoreAtLaunch_ < pins) return;
   inTurn_ = false;
   ShakeWorld(&gameObject(), shake);
-  if (burst) burst->Instantiate(lastBallPosition_ + glm::vec3(0, 0.5f, 0), glm::quat(1, 0, 0, 0));
+  if (burst) burst->Instantiate(burstAt_ + glm::vec3(0, 0.5f, 0), glm::quat(1, 0, 0, 0));
   if (SoundManager::Instance && !sound.empty()) SoundManager::Instance->PlayOneShotSound(sound, 1.0f);
 }
 

@@ -64,7 +64,7 @@ class BlastFeedback : public engine::Component {
 };
 
 // On the scene's "World" node: a shot that fells at least `pins` pins is a strike, and the turn
-// that scores it shakes the view for `shake` seconds and sets `burst` off where the ball was.
+// that scores it shakes the view for `shake` seconds and sets `burst` off amid the pins it felled.
 class StrikeFeedback : public engine::Component {
  public:
   int pins = 5;
@@ -77,7 +77,7 @@ class StrikeFeedback : public engine::Component {
   bool gateWasOpen_ = false;
   bool inTurn_ = false;  // a turn is being watched and has not been celebrated
   int scoreAtLaunch_ = 0;
-  glm::vec3 lastBallPosition_{0.0f};
+  glm::vec3 burstAt_{0.0f};  // the middle of the pins standing at the launch
 };
 
 // Shakes the CameraShake on `world` (the scene's "World" node) for at least `seconds`.
