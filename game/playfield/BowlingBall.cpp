@@ -40,7 +40,7 @@ void BowlingBall::OnCollisionEnter(const engine::Collision& collision) {
   if (collision.gameObject->CompareTag("Wall")) clips = &sound.wallHits;
   if (!clips) return;
   const float speed = glm::length(collision.relativeVelocity);
-  sound.PlayRandom(*clips, speed / 7.0f);
+  sound.PlayRandom(*clips, speed / 7.0f, transform().position());
   if (speed >= 7.0f && hitPS) hitPS->Instantiate(collision.gameObject->transform().position(), glm::quat(1, 0, 0, 0));
 }
 
@@ -54,7 +54,7 @@ void BowlingBall::DestroySelf() {
   if (removed_) return;
   removed_ = true;
   if (hideEffect) hideEffect->Instantiate(transform().position() + glm::vec3(0, 1, 0), glm::quat(1, 0, 0, 0));
-  if (SoundManager::Instance) SoundManager::Instance->PlayRandom(SoundManager::Instance->bowingHide, 1.0f);
+  if (SoundManager::Instance) SoundManager::Instance->PlayRandom(SoundManager::Instance->bowingHide, 1.0f, transform().position());
   engine::Destroy(&gameObject());
 }
 

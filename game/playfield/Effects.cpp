@@ -27,7 +27,7 @@ void CreateOnDestroy::OnCollisionEnter(const engine::Collision& collision) {
 void CreateOnDestroy::Kill() {
   if (killed) return;
   killed = true;
-  if (SoundManager::Instance) SoundManager::Instance->PlayOneShotSound(crushSound, 1.0f);
+  if (SoundManager::Instance) SoundManager::Instance->PlayOneShotSound(crushSound, 1.0f, transform().position());
   if (Hitobject) Hitobject->Instantiate(transform().position() + glm::vec3(0, 1, 0), glm::quat(1, 0, 0, 0));
   if (world) {
     if (auto* shaker = world->GetComponent<CameraShake>()) shaker->shake = 0.6f;
@@ -64,11 +64,11 @@ void StrikeFeedback::Update() {
   inTurn_ = false;
   ShakeWorld(&gameObject(), shake);
   if (burst) burst->Instantiate(burstAt_ + glm::vec3(0, 0.5f, 0), glm::quat(1, 0, 0, 0));
-  if (SoundManager::Instance && !sound.empty()) SoundManager::Instance->PlayOneShotSound(sound, 1.0f);
+  if (SoundManager::Instance && !sound.empty()) SoundManager::Instance->PlayOneShotSound(sound, 1.0f, burstAt_);
 }
 
 void BlastFeedback::Start() {
-  if (SoundManager::Instance && !sound.empty()) SoundManager::Instance->PlayOneShotSound(sound, volume);
+  if (SoundManager::Instance && !sound.empty()) SoundManager::Instance->PlayOneShotSound(sound, volume, transform().position());
   ShakeWorld(scene().Find("World"), shake);
 }
 

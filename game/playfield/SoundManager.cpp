@@ -29,16 +29,21 @@ void SoundManager::Awake() {
   }
 }
 
-void SoundManager::PlayOneShotSound(const engine::AssetRef& clip, float volumeScale) {
+void SoundManager::PlayOneShotSound(const engine::AssetRef& clip, float volumeScale, std::optional<glm::vec3> at) {
   if (clip.empty()) return;
   ++played_;
   engine::log::Debug("sound {} at {:.2f} (listener {:.1f})", clip.path, volumeScale, engine::AudioListener::volume);
-  if (engine::AudioSystem::Exists()) engine::AudioSystem::Get().PlayOneShot(clip, volumeScale);
+  if (!engine::AudioSystem::Exists()) return;
+  if (at) {
+    engine::AudioSystem::Get().PlayAt(clip, *at, volumeScale);
+  } else {
+    engine::AudioSystem::Get().PlayOneShot(clip, volumeScale);
+  }
 }
 
-void SoundManager::PlayRandom(const std::vector<engine::AssetRef>& clips, float volumeScale) {
+void SoundManager::PlayRandom(const std::vector<engine::AssetRef>& clips, float volumeScale, std::optional<glm::vec3> at) {
   if (clips.empty()) return;
-  PlayOneShotSound(clips[engine::Engine::random().Range(0, static_cast<int>(clips.size()))], volumeScale);
+  PlayOneShotSound(clips[engine::Engine::random().Range(0, static_cast<int>(clips.size()))], volumeScale, at);
 }
 
 void PlayerChar::StartBow() {

@@ -8,6 +8,9 @@
 #include "engine/data/codecs.h"
 
 #include <string>
+#include <glm/glm.hpp>
+
+#include <optional>
 #include <vector>
 
 namespace pinflick {
@@ -30,9 +33,10 @@ class SoundManager : public engine::Component {
 
   void Awake() override;
 
-  void PlayOneShotSound(const engine::AssetRef& clip, float volumeScale);
+  // With `at`, the sound leans towards the side of the screen it comes from.
+  void PlayOneShotSound(const engine::AssetRef& clip, float volumeScale, std::optional<glm::vec3> at = std::nullopt);
   // One clip of `clips`, each equally likely.
-  void PlayRandom(const std::vector<engine::AssetRef>& clips, float volumeScale);
+  void PlayRandom(const std::vector<engine::AssetRef>& clips, float volumeScale, std::optional<glm::vec3> at = std::nullopt);
 
   // How many one-shots were asked for since start-up (for scripted checks).
   int playedCount() const { return played_; }
