@@ -53,6 +53,7 @@ uint64_t ClockSeed() {
   const uint64_t mixed = ((static_cast<uint64_t>(device()) << 32) ^ device()) ^ (now * 0x9E3779B97F4A7C15ull);
   return mixed == 1 ? 2 : mixed;
 }
+
 // A headless run whose game scene never comes up stops after this many frames (the loading bar
 // needs well under 400).
 constexpr int kMaxLoadingFrames = 3000;

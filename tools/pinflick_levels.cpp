@@ -10,9 +10,9 @@
 #include "sheet.h"
 #include "solver.h"
 
-#include <algorithm>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <thread>

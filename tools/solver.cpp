@@ -550,6 +550,61 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
   for (const Shot& s : Grid(20.0, 0.5, Strengths(weakest, 4), firstDelays)) grid.push_back({s});
   for (Candidate& c : run(grid, "first ball")) all.push_back(std::move(c));
 
+  // A player sees where each ball went before pulling the next, so each pull of a plan is aimed
+  // with a player's error on its own, the others as planned; the plan is as forgiving as its least
+  // forgiving pull (found no better than the best so far, the rest of the plan is left untried).
+  // After a pull that went a little astray the player may follow up as another winner does.
+  std::uniform_int_distribution<int> px(-options.aimErrorPixels, options.aimErrorPixels);
+  std::uniform_int_distribution<int> fr(-options.aimErrorFrames, options.aimErrorFrames);
+  auto aimedShare = [&](const Candidate& w, const std::vector<Candidate>& winners) {
+    double share = 1.0;
+    for (size_t k = 0; k < w.shots.size() && share > rep.aimedWin; ++k) {
+      std::vector<std::vector<Shot>> jittered;
+      for (int i = 0; i < options.jitterTries; ++i) {
+        std::vector<Shot> p = w.shots;
+        p[k].dx += px(rng);
+        p[k].dz = std::clamp(p[k].dz + px(rng), weakest, kMaxPull + options.aimErrorPixels);
+        p[k].delay = std::max(0, p[k].delay + fr(rng));
+        jittered.push_back(std::move(p));
+      }
+      const std::vector<Candidate> tried = run(jittered, "aim error");
+      int ok = 0;
+      std::vector<size_t> missed;
+      for (size_t i = 0; i < tried.size(); ++i) {
+        if (tried[i].result.won) {
+          ++ok;
+        } else if (k + 1 < w.shots.size() && tried[i].result.error.empty()) {
+          missed.push_back(i);
+        }
+      }
+      std::vector<std::vector<Shot>> followUps;
+      for (const Candidate& o : winners) {
+        std::vector<Shot> rest(o.shots.begin() + static_cast<std::ptrdiff_t>(k) + 1, o.shots.end());
+        if (!rest.empty() && o.shots != w.shots && std::find(followUps.begin(), followUps.end(), rest) == followUps.end()) {
+          followUps.push_back(std::move(rest));
+        }
+      }
+      if (!missed.empty() && !followUps.empty()) {
+        std::vector<std::vector<Shot>> rescues;
+        for (size_t i : missed) {
+          for (const auto& rest : followUps) {
+            std::vector<Shot> p(jittered[i].begin(), jittered[i].begin() + static_cast<std::ptrdiff_t>(k) + 1);
+            p.insert(p.end(), rest.begin(), rest.end());
+            rescues.push_back(std::move(p));
+          }
+        }
+        const std::vector<Candidate> again = run(rescues, "aim error, followed up");
+        for (size_t m = 0; m < missed.size(); ++m) {
+          bool saved = false;
+          for (size_t f = 0; f < followUps.size(); ++f) saved |= again[m * followUps.size() + f].result.won;
+          ok += saved;
+        }
+      }
+      share = std::min(share, static_cast<double>(ok) / std::max(1, options.jitterTries));
+    }
+    return share;
+  };
+
   for (int ball = 1; ball <= rep.balls; ++ball) {
     std::vector<Candidate> winners;
     for (const Candidate& c : all) {
@@ -580,58 +635,8 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
       for (const auto& [n, i] : ranked) sorted.push_back(winners[i]);
       winners = std::move(sorted);
       winners.resize(std::min<size_t>(winners.size(), 5));
-      // A player sees where each ball went before pulling the next, so each pull of a plan is
-      // aimed with a player's error on its own, the others as planned; the plan is as forgiving as
-      // its least forgiving pull. After a pull that went a little astray the player may follow up
-      // as another winning plan does from there on.
-      std::uniform_int_distribution<int> px(-options.aimErrorPixels, options.aimErrorPixels);
-      std::uniform_int_distribution<int> fr(-options.aimErrorFrames, options.aimErrorFrames);
       for (const Candidate& w : winners) {
-        double share = 1.0;
-        for (size_t k = 0; k < w.shots.size() && share > rep.aimedWin; ++k) {
-          std::vector<std::vector<Shot>> jittered;
-          for (int i = 0; i < options.jitterTries; ++i) {
-            std::vector<Shot> p = w.shots;
-            p[k].dx += px(rng);
-            p[k].dz = std::clamp(p[k].dz + px(rng), weakest, kMaxPull + options.aimErrorPixels);
-            p[k].delay = std::max(0, p[k].delay + fr(rng));
-            jittered.push_back(std::move(p));
-          }
-          const std::vector<Candidate> tried = run(jittered, "aim error");
-          int ok = 0;
-          std::vector<size_t> missed;
-          for (size_t i = 0; i < tried.size(); ++i) {
-            if (tried[i].result.won) {
-              ++ok;
-            } else if (k + 1 < w.shots.size() && tried[i].result.error.empty()) {
-              missed.push_back(i);
-            }
-          }
-          std::vector<std::vector<Shot>> followUps;
-          for (const Candidate& o : winners) {
-            std::vector<Shot> rest(o.shots.begin() + static_cast<std::ptrdiff_t>(k) + 1, o.shots.end());
-            if (!rest.empty() && o.shots != w.shots && std::find(followUps.begin(), followUps.end(), rest) == followUps.end()) {
-              followUps.push_back(std::move(rest));
-            }
-          }
-          if (!missed.empty() && !followUps.empty()) {
-            std::vector<std::vector<Shot>> rescues;
-            for (size_t i : missed) {
-              for (const auto& rest : followUps) {
-                std::vector<Shot> p(jittered[i].begin(), jittered[i].begin() + static_cast<std::ptrdiff_t>(k) + 1);
-                p.insert(p.end(), rest.begin(), rest.end());
-                rescues.push_back(std::move(p));
-              }
-            }
-            const std::vector<Candidate> again = run(rescues, "aim error, followed up");
-            for (size_t m = 0; m < missed.size(); ++m) {
-              bool saved = false;
-              for (size_t f = 0; f < followUps.size(); ++f) saved |= again[m * followUps.size() + f].result.won;
-              ok += saved;
-            }
-          }
-          share = std::min(share, static_cast<double>(ok) / std::max(1, options.jitterTries));
-        }
+        const double share = aimedShare(w, winners);
         if (share > rep.aimedWin || rep.plan.empty()) {
           rep.aimedWin = share;
           rep.plan = w.shots;
@@ -640,7 +645,7 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
         if (share >= 0.8) break;
       }
       // A plan that asks for precision may have a steadier one with a ball more.
-      if (rep.aimedWin >= 0.2) return finish();
+      if (rep.aimedWin >= kLeastAimedWin) return finish();
     }
     if (ball == rep.balls) break;
     // The best partial results that leave the next ball to play go on, one per outcome first.
@@ -701,7 +706,7 @@ std::vector<std::string> FairnessProblems(const LevelReport& r) {
   if (!r.proven) {
     std::snprintf(buf, sizeof buf, "no win found with its %d ball%s", r.balls, r.balls == 1 ? "" : "s");
     out.push_back(buf);
-  } else if (r.aimedWin < 0.2) {
+  } else if (r.aimedWin < kLeastAimedWin) {
     std::snprintf(buf, sizeof buf, "asks for pixel precision: aimed with a player's error, its least forgiving pull wins %.0f %% of the time (at least 20 %%)",
                   100 * r.aimedWin);
     out.push_back(buf);

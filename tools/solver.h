@@ -28,6 +28,8 @@ inline constexpr int kMaxPull = kScreenHeight / 4;
 inline constexpr int kDragFrames = 6;
 inline constexpr int kFramesPerSecond = 60;
 inline constexpr int kLongestTurn = 6 * kFramesPerSecond;  // the longest a player should wait for the next ball
+// The least share of wins a plan's least forgiving pull may keep under a player's aim error.
+inline constexpr double kLeastAimedWin = 0.2;
 
 // One pull of the player's.
 struct Shot {

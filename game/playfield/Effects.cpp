@@ -64,7 +64,6 @@ void StrikeFeedback::Update() {
   inTurn_ = false;
   ShakeWorld(&gameObject(), shake);
   if (burst) burst->Instantiate(burstAt_ + glm::vec3(0, 0.5f, 0), glm::quat(1, 0, 0, 0));
-  if (SoundManager::Instance && !sound.empty()) SoundManager::Instance->PlayOneShotSound(sound, 1.0f, burstAt_);
 }
 
 void BlastFeedback::Start() {
@@ -128,8 +127,7 @@ void RegisterEffects() {
   r.Register<StrikeFeedback>("StrikeFeedback")
       .Field("pins", &StrikeFeedback::pins)
       .Field("shake", &StrikeFeedback::shake)
-      .Field("burst", &StrikeFeedback::burst)
-      .Field("sound", &StrikeFeedback::sound);
+      .Field("burst", &StrikeFeedback::burst);
   r.Register<BlastFeedback>("BlastFeedback")
       .Field("sound", &BlastFeedback::sound)
       .Field("volume", &BlastFeedback::volume)

@@ -1,7 +1,8 @@
 // The small components of breakables and effects: CreateOnDestroy (an object that shatters when
 // the ball hits it hard enough and shakes the world), CameraShake (jolts a node for a moment),
 // AutoDestroyObject (removes its object a fixed time after it appears), BowlingTrigger (a
-// contact sound source) and BlastFeedback (the boom and the jolt of an effect as it appears).
+// contact sound source), BlastFeedback (the boom and the jolt of an effect as it appears) and
+// StrikeFeedback (the jolt and the burst of a shot that fells many pins).
 #pragma once
 
 #include "engine/core/component.h"
@@ -70,7 +71,6 @@ class StrikeFeedback : public engine::Component {
   int pins = 5;
   float shake = 0.25f;
   engine::TemplateRef burst;
-  engine::AssetRef sound;
   void Update() override;
 
  private:
