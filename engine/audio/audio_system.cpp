@@ -1,6 +1,7 @@
 #include "engine/audio/audio_system.h"
 
 #include "engine/audio/listener.h"
+#include "engine/audio/mixer.h"
 #include "engine/audio/synth.h"
 #include "engine/core/log.h"
 #include "engine/data/resources.h"
@@ -23,7 +24,13 @@ namespace {
 
 AudioSystem* g_audio = nullptr;
 
-constexpr int kStopFadeMs = 8;
+// The device thread's float buffer, in frames; a longer device buffer is mixed in pieces.
+constexpr size_t kScratchFrames = 1024;
+
+int16_t ToS16(float x) {
+  if (!(x == x)) return 0;  // NaN: never let one reach the speaker
+  return static_cast<int16_t>(std::lround(std::clamp(x, -1.0f, 1.0f) * 32767.0f));
+}
 
 #if defined(__linux__) && !defined(__ANDROID__)
 extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
@@ -80,34 +87,58 @@ bool AudioSystem::Open() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  const int mixing = Mix_AllocateChannels(std::max(1, settings_.mixChannels));
-  serials_.assign(static_cast<size_t>(mixing), 0);
+  Mix_AllocateChannels(0);  // SDL_mixer only opens the device; the mixing is ours
+  MixerSettings mixing;
+  mixing.sampleRate = rate;
+  mixing.voices = std::max(1, settings_.mixChannels);
+  mixer_ = std::make_unique<Mixer>(mixing);
+  mixer_->SetMasterGain(AudioListener::volume);
+  scratch_.assign(2 * kScratchFrames, 0.0f);
   deviceRate_ = rate;
   deviceChannels_ = channels;
   open_ = true;
+  Mix_SetPostMix(&AudioSystem::FillDevice, this);
   const char* driver = SDL_GetCurrentAudioDriver();
-  log::Info("audio: {} Hz, {} output channels, {} mixing channels, driver {}", rate, channels, mixing,
+  log::Info("audio: {} Hz, {} output channels, {} voices, driver {}", rate, channels, mixer_->voiceCount(),
             driver ? driver : "?");
   return true;
 }
 
 void AudioSystem::Close() {
   if (!open_) return;
-  Mix_HaltChannel(-1);
-  FreeClips();
+  Mix_SetPostMix(nullptr, nullptr);  // takes the device's lock: no buffer is being mixed after it
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   open_ = false;
+  mixer_.reset();
+  clips_.clear();
   deviceRate_ = 0;
   deviceChannels_ = 0;
-  serials_.clear();
 }
 
-void AudioSystem::FreeClips() {
-  for (auto& [path, clip] : clips_) {
-    if (clip->chunk) Mix_FreeChunk(clip->chunk);  // the samples stay ours: QuickLoad does not copy
+// The device thread, once per buffer: SDL_mixer has filled `stream` with silence (it plays nothing
+// of its own); the Mixer's limited float mix replaces it.
+void AudioSystem::FillDevice(void* self, unsigned char* stream, int bytes) {
+  auto& audio = *static_cast<AudioSystem*>(self);
+  const int channels = audio.deviceChannels_;
+  const int frames = bytes / static_cast<int>(sizeof(int16_t) * static_cast<size_t>(channels));
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  audio.mixer_->SetMasterGain(AudioListener::volume);
+  float* mix = audio.scratch_.data();
+  for (int done = 0; done < frames;) {
+    const int n = std::min(static_cast<int>(kScratchFrames), frames - done);
+    audio.mixer_->Mix(mix, n);
+    for (int f = 0; f < n; ++f, out += channels) {
+      if (channels == 1) {
+        out[0] = ToS16(0.5f * (mix[2 * f] + mix[2 * f + 1]));
+        continue;
+      }
+      out[0] = ToS16(mix[2 * f]);
+      out[1] = ToS16(mix[2 * f + 1]);
+      std::fill(out + 2, out + channels, int16_t{0});
+    }
+    done += n;
   }
-  clips_.clear();
 }
 
 AudioSystem::Clip* AudioSystem::Load(const AssetRef& ref) {
@@ -122,18 +153,12 @@ AudioSystem::Clip* AudioSystem::Load(const AssetRef& ref) {
     const auto file = res.AssetFile(ref.path);
     const std::string shown = res.ShownName(file);
     const std::vector<int16_t> mono = Synthesize(Resources::ReadJson(file, shown), deviceRate_, shown);
-    clip->frames.resize(mono.size() * static_cast<size_t>(deviceChannels_));
-    for (size_t i = 0; i < mono.size(); ++i) {
-      std::fill_n(clip->frames.begin() + static_cast<std::ptrdiff_t>(i * deviceChannels_), deviceChannels_, mono[i]);
-    }
+    clip->samples.resize(mono.size());
+    std::transform(mono.begin(), mono.end(), clip->samples.begin(), [](int16_t s) { return float(s) / 32767.0f; });
     clip->seconds = double(mono.size()) / deviceRate_;
-    clip->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip->frames.data()),
-                                    static_cast<Uint32>(clip->frames.size() * sizeof(int16_t)));
-    if (!clip->chunk) log::Error("audio: sound '{}' could not be handed to the mixer: {}", ref.path, Mix_GetError());
   } catch (const std::exception& e) {
     log::Error("audio: sound '{}' stays silent: {}", ref.path, e.what());
-    clip->frames.clear();
-    clip->chunk = nullptr;
+    clip->samples.clear();
   }
   return clips_.emplace(ref.path, std::move(clip)).first->second.get();
 }
@@ -141,7 +166,7 @@ AudioSystem::Clip* AudioSystem::Load(const AssetRef& ref) {
 bool AudioSystem::Preload(const AssetRef& clip) {
   if (!open_ || clip.empty()) return false;
   const Clip* c = Load(clip);
-  return c && c->chunk;
+  return c && !c->samples.empty();
 }
 
 double AudioSystem::ClipSeconds(const AssetRef& clip) const {
@@ -149,73 +174,86 @@ double AudioSystem::ClipSeconds(const AssetRef& clip) const {
   return it == clips_.end() ? 0.0 : it->second->seconds;
 }
 
-SoundHandle AudioSystem::PlayOneShot(const AssetRef& clip, float volumeScale) { return Start(clip, volumeScale, 0.0f); }
-
-SoundHandle AudioSystem::PlayAt(const AssetRef& clip, const glm::vec3& position, float volumeScale) {
-  float pan = 0.0f;
-  if (settings_.panWidth > 0) {
-    pan = std::clamp((position.x - settings_.listenerX) / settings_.panWidth, -1.0f, 1.0f) *
-          std::clamp(settings_.maxPan, 0.0f, 1.0f);
-  }
-  return Start(clip, volumeScale, pan);
+float AudioSystem::PanOf(const glm::vec3& position) const {
+  if (!(settings_.panWidth > 0)) return 0.0f;
+  return std::clamp((position.x - settings_.listenerX) / settings_.panWidth, -1.0f, 1.0f) *
+         std::clamp(settings_.maxPan, 0.0f, 1.0f);
 }
 
-SoundHandle AudioSystem::Start(const AssetRef& ref, float volumeScale, float pan) {
+float AudioSystem::GainOf(float volumeScale) const {
+  return std::clamp(volumeScale, 0.0f, kMaxVolumeScale) * std::clamp(settings_.headroom, 0.0f, 1.0f);
+}
+
+SoundHandle AudioSystem::PlayOneShot(const AssetRef& clip, float volumeScale, float pitch) {
+  return Start(clip, {volumeScale, pitch, 0.0f, false});
+}
+
+SoundHandle AudioSystem::PlayAt(const AssetRef& clip, const glm::vec3& position, float volumeScale, float pitch) {
+  return Start(clip, {volumeScale, pitch, PanOf(position), false});
+}
+
+SoundHandle AudioSystem::PlayLoop(const AssetRef& clip, float volumeScale, float pitch) {
+  return Start(clip, {volumeScale, pitch, 0.0f, true});
+}
+
+SoundHandle AudioSystem::Start(const AssetRef& ref, const Request& request) {
   if (ref.empty()) return {};
   ++counts_.requested;
   if (!open_) {
     ++counts_.unplayable;
     return {};
   }
-  const float volume = std::clamp(volumeScale, 0.0f, 1.0f) * std::clamp(AudioListener::volume, 0.0f, 1.0f);
-  if (!(volume > 0.0f)) {  // also NaN
+  const float heard = std::clamp(request.volumeScale, 0.0f, kMaxVolumeScale) * std::clamp(float(AudioListener::volume), 0.0f, 1.0f);
+  if (!request.loop && !(heard > 0.0f)) {  // also NaN
     ++counts_.silent;
     return {};
   }
   Clip* clip = Load(ref);
-  if (!clip || !clip->chunk) {
+  if (!clip || clip->samples.empty()) {
     ++counts_.unplayable;
     return {};
   }
-  // A free channel of our own choosing, so that its volume and pan are set before it starts:
-  // the mixer thread only ever frees channels, so it stays free until we play on it.
-  const int channel = Mix_GroupAvailable(-1);
-  if (channel < 0 || channel >= static_cast<int>(serials_.size())) {
+  // The device thread reads the listener too, but maybe not yet since it changed: a sound that
+  // starts over silence must not start at the old volume.
+  mixer_->SetMasterGain(AudioListener::volume);
+  VoiceStart start;
+  start.clip = {clip->samples.data(), clip->samples.size()};
+  start.gain = GainOf(request.volumeScale);
+  start.pan = request.pan;
+  start.rate = std::clamp(request.pitch, kMinPitch, kMaxPitch);
+  start.loop = request.loop;
+  const SoundHandle sound = mixer_->Start(start);
+  if (!sound) {
     ++counts_.dropped;
-    log::Debug("audio: every channel busy, '{}' dropped", ref.path);
-    return {};
-  }
-  Mix_UnregisterAllEffects(channel);
-  if (pan != 0.0f && deviceChannels_ >= 2) {
-    const auto left = static_cast<Uint8>(std::lround(255.0f * (1.0f - std::max(0.0f, pan))));
-    const auto right = static_cast<Uint8>(std::lround(255.0f * (1.0f - std::max(0.0f, -pan))));
-    Mix_SetPanning(channel, left, right);
-  }
-  const float mixed = volume * std::clamp(settings_.headroom, 0.0f, 1.0f) * MIX_MAX_VOLUME;
-  Mix_Volume(channel, std::max(1, static_cast<int>(std::lround(mixed))));
-  if (Mix_PlayChannel(channel, clip->chunk, 0) < 0) {
-    ++counts_.dropped;
-    log::Debug("audio: '{}' did not start: {}", ref.path, Mix_GetError());
+    log::Debug("audio: every voice busy, '{}' dropped", ref.path);
     return {};
   }
   ++counts_.started;
-  serials_[static_cast<size_t>(channel)] = nextSerial_;
-  return {channel, nextSerial_++};
+  return sound;
 }
 
-bool AudioSystem::IsPlaying(SoundHandle sound) const {
-  if (!open_ || sound.channel < 0 || sound.channel >= static_cast<int>(serials_.size())) return false;
-  return serials_[static_cast<size_t>(sound.channel)] == sound.serial && Mix_Playing(sound.channel) != 0;
+void AudioSystem::SetVolume(SoundHandle sound, float volumeScale) {
+  if (open_) mixer_->SetGain(sound, GainOf(volumeScale));
 }
+
+void AudioSystem::SetPitch(SoundHandle sound, float pitch) {
+  if (open_) mixer_->SetRate(sound, std::clamp(pitch, kMinPitch, kMaxPitch));
+}
+
+void AudioSystem::SetPosition(SoundHandle sound, const glm::vec3& position) {
+  if (open_) mixer_->SetPan(sound, PanOf(position));
+}
+
+bool AudioSystem::IsPlaying(SoundHandle sound) const { return open_ && mixer_->IsPlaying(sound); }
 
 void AudioSystem::Stop(SoundHandle sound) {
-  if (IsPlaying(sound)) Mix_FadeOutChannel(sound.channel, kStopFadeMs);
+  if (open_) mixer_->Stop(sound);
 }
 
 void AudioSystem::StopAll() {
-  if (open_) Mix_FadeOutChannel(-1, kStopFadeMs);
+  if (open_) mixer_->StopAll();
 }
 
-int AudioSystem::playingCount() const { return open_ ? Mix_Playing(-1) : 0; }
+int AudioSystem::playingCount() const { return open_ ? mixer_->playingCount() : 0; }
 
 }  // namespace engine

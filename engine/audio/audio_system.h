@@ -2,41 +2,57 @@
 //
 // One exists at a time (AudioSystem::Get() / Exists()); the app makes it, opens it and keeps it for
 // the whole run. Open() starts the device through SDL_mixer (44100 Hz, 16-bit stereo, a small
-// buffer, 32 mixing channels so that one-shots overlap); with no usable device it logs why and
-// returns false, and the game carries on silent: every play request is still counted.
+// buffer) and hands every buffer the device asks for to the game's own Mixer (mixer.h), which sums
+// the playing sounds in float and limits the sum; SDL_mixer's own channels stay unused. With no
+// usable device Open() logs why and returns false, and the game carries on silent: every play
+// request is still counted.
 //
 // Clips are sound files of synthesis parameters (see synth.h) named by resource path. Each is
-// synthesised the first time it is played (or preloaded) and kept for as long as the device stays
-// open. A clip whose file is missing or broken is logged once and then stays silent.
+// synthesised the first time it is played (or preloaded), as mono float samples at the device's
+// rate, and kept for as long as the device stays open. A clip whose file is missing or broken is
+// logged once and then stays silent.
 //
-// A one-shot takes a free channel and never cuts off a sound still playing; when all channels are
-// busy the new sound is dropped. Its volume is clamp(volumeScale, 0, 1) × AudioListener::volume,
-// taken when it starts (and scaled by the mix's headroom). At volume 0 no channel is used at all,
-// though the request still counts.
+// A sound takes a free voice (AudioSettings::mixChannels of them) and never cuts off one still
+// playing; when every voice is busy the new sound is dropped. Its volume is
+// clamp(volumeScale, 0, kMaxVolumeScale) × headroom: above 1 is louder than the clip's own level
+// (a hard hit), and the limiter on the master bus keeps any pile-up from clipping while a single
+// sound passes at its level. Its pitch is a ratio, clamped to kMinPitch..kMaxPitch; the clip
+// plays faster or slower by it. AudioListener::volume scales the whole mix live, so switching sound
+// off silences what is playing at once. A one-shot asked for at volume 0 (its own or the
+// listener's) takes no voice at all, though the request still counts.
 //
-// Main thread only.
+// A loop (PlayLoop) plays its clip over and over until stopped; its volume, pitch and position can
+// change while it plays, and every change glides in over a few milliseconds. It starts even at
+// volume 0, so that it can be brought up later and come back when sound is switched on again.
+//
+// Main thread only (the device's thread only ever talks to the Mixer).
 #pragma once
 
+#include "engine/audio/sound_handle.h"
 #include "engine/data/codecs.h"
 
 #include <glm/vec3.hpp>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-struct Mix_Chunk;
-
 namespace engine {
+
+class Mixer;
+
+inline constexpr float kMaxVolumeScale = 2.0f;
+inline constexpr float kMinPitch = 0.5f;
+inline constexpr float kMaxPitch = 2.0f;
 
 struct AudioSettings {
   int sampleRate = 44100;
   int bufferFrames = 512;  // per device callback: about 12 ms at 44100 Hz
-  int mixChannels = 32;    // sounds that can play at once
-  // Every sound is scaled by this on top of its own volume, so that several loud ones at once
-  // (a strike knocks over ten pins) sum without clipping: 0.5 is -6 dB.
+  int mixChannels = 32;    // voices: sounds that can play at once
+  // Every sound is scaled by this on top of its own volume, so that a clip at its file's peak
+  // (-3 dBFS) played at volume 1 sits well below full scale and one at kMaxVolumeScale just under
+  // it; 0.5 is -6 dB. The limiter handles what several at once add up to.
   float headroom = 0.5f;
   // PlayAt leans a sound towards the side it comes from: fully (by maxPan) at panWidth world units
   // left or right of listenerX. panWidth 0 plays every world sound centred.
@@ -45,20 +61,13 @@ struct AudioSettings {
   float listenerX = 0.0f;
 };
 
-// A sound that was started: which channel and which start on it. Stale handles are harmless.
-struct SoundHandle {
-  int channel = -1;
-  uint64_t serial = 0;
-  explicit operator bool() const { return channel >= 0; }
-};
-
 class AudioSystem {
  public:
   struct Counts {
-    int requested = 0;  // PlayOneShot and PlayAt calls for a clip
-    int started = 0;    // that took a channel
-    int silent = 0;     // skipped because their volume was 0
-    int dropped = 0;    // skipped because every channel was busy
+    int requested = 0;  // PlayOneShot, PlayAt and PlayLoop calls for a clip
+    int started = 0;    // that took a voice
+    int silent = 0;     // one-shots skipped because their volume was 0
+    int dropped = 0;    // skipped because every voice was busy
     int unplayable = 0; // skipped because the device is closed or the clip is broken
   };
 
@@ -78,6 +87,7 @@ class AudioSystem {
   int deviceRate() const { return deviceRate_; }
   int deviceChannels() const { return deviceChannels_; }
 
+  // Read when a sound starts or moves; changing them later does not reopen anything.
   AudioSettings& settings() { return settings_; }
 
   // Synthesises `clip` now, so that its first play does not wait for it. False when the device is
@@ -86,9 +96,16 @@ class AudioSystem {
   // The clip's length in seconds once it is loaded; 0 otherwise.
   double ClipSeconds(const AssetRef& clip) const;
 
-  SoundHandle PlayOneShot(const AssetRef& clip, float volumeScale = 1.0f);
-  // A sound from a point of the world: full volume, leaning gently by x (see AudioSettings).
-  SoundHandle PlayAt(const AssetRef& clip, const glm::vec3& position, float volumeScale = 1.0f);
+  SoundHandle PlayOneShot(const AssetRef& clip, float volumeScale = 1.0f, float pitch = 1.0f);
+  // A sound from a point of the world: leaning gently by x (see AudioSettings).
+  SoundHandle PlayAt(const AssetRef& clip, const glm::vec3& position, float volumeScale = 1.0f, float pitch = 1.0f);
+  // A looping sound, centred until SetPosition places it.
+  SoundHandle PlayLoop(const AssetRef& clip, float volumeScale = 1.0f, float pitch = 1.0f);
+
+  // Change a sound while it plays (a loop, usually); a stale handle is ignored.
+  void SetVolume(SoundHandle sound, float volumeScale);
+  void SetPitch(SoundHandle sound, float pitch);
+  void SetPosition(SoundHandle sound, const glm::vec3& position);
 
   bool IsPlaying(SoundHandle sound) const;
   // Fades the sound out over a few milliseconds (no click).
@@ -101,22 +118,27 @@ class AudioSystem {
 
  private:
   struct Clip {
-    std::vector<int16_t> frames;  // interleaved for the device's channels
-    Mix_Chunk* chunk = nullptr;   // over `frames`; null for a clip that could not be made
+    std::vector<float> samples;  // mono, at the device's rate; empty for a clip that could not be made
     double seconds = 0;
+  };
+  struct Request {
+    float volumeScale, pitch, pan;
+    bool loop;
   };
 
   Clip* Load(const AssetRef& clip);
-  SoundHandle Start(const AssetRef& clip, float volumeScale, float pan);
-  void FreeClips();
+  SoundHandle Start(const AssetRef& clip, const Request& request);
+  float PanOf(const glm::vec3& position) const;
+  float GainOf(float volumeScale) const;
+  static void FillDevice(void* self, unsigned char* stream, int bytes);
 
   AudioSettings settings_;
   bool open_ = false;
   int deviceRate_ = 0;
   int deviceChannels_ = 0;
+  std::unique_ptr<Mixer> mixer_;  // while open
+  std::vector<float> scratch_;    // the device thread's stereo float buffer
   std::unordered_map<std::string, std::unique_ptr<Clip>> clips_;
-  std::vector<uint64_t> serials_;  // per channel: the serial of the sound last started on it
-  uint64_t nextSerial_ = 1;
   Counts counts_;
 };
 

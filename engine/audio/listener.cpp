@@ -1,5 +1,5 @@
 #include "engine/audio/listener.h"
 
 namespace engine {
-float AudioListener::volume = 1.0f;
+ListenerVolume AudioListener::volume{1.0f};
 }  // namespace engine

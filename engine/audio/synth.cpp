@@ -591,6 +591,49 @@ std::vector<double> Chime(Fields& f, int sr) {
   return out;
 }
 
+// A loop joins its end to its start: the noise is made longer by `overlap` and its tail is laid over
+// its head with an equal-power crossfade, so the last sample runs on into the first as the noise
+// itself runs on; the tone and the rolling swell fit a whole number of cycles into the loop.
+std::vector<double> Rumble(Fields& f, int sr, uint64_t seed) {
+  const double duration = f.Number("duration", 0.25, 4, "s");
+  const double cutoff = f.Number("cutoff", 40, 4000, "Hz");
+  const double tone = f.Pitch("tone");
+  const double toneLevel = f.Number("toneLevel", 0, 1, "");
+  const double wobble = f.Number("wobble", 0, 40, "Hz");
+  const double wobbleDepth = f.Number("wobbleDepth", 0, 1, "");
+  auto out = Silence(duration, sr);
+  const size_t n = out.size();
+  const size_t overlap = std::min(n / 4, static_cast<size_t>(0.1 * sr));
+
+  Noise noise(seed);
+  Svf first, second;
+  auto next = [&] { return second.Run(first.Run(noise.Next(), cutoff, 0.7, sr).low, cutoff, 0.7, sr).low; };
+  for (int i = 0; i < sr / 20; ++i) next();  // past the filters' start
+  std::vector<double> raw(n + overlap);
+  double sumSq = 0;
+  for (double& v : raw) {
+    v = next();
+    sumSq += v * v;
+  }
+  const double rms = std::sqrt(sumSq / double(raw.size()));
+  if (!(rms > 0)) f.Fail("cutoff", "leaves no noise to hear");
+
+  const double toneCycles = std::max(1.0, std::round(tone * duration));
+  const double swells = std::round(wobble * duration);
+  for (size_t i = 0; i < n; ++i) {
+    double x = raw[i];
+    if (i < overlap) {
+      const double w = 0.5 * kPi * double(i) / double(overlap);
+      x = raw[i] * std::sin(w) + raw[n + i] * std::cos(w);
+    }
+    const double u = double(i) / double(n);  // where in the loop, 0..1
+    const double body = x / rms + toneLevel * std::sqrt(2.0) * std::sin(kTwoPi * toneCycles * u);
+    const double swell = 1.0 - wobbleDepth * 0.5 * (1.0 - std::cos(kTwoPi * swells * u));
+    out[i] = body * swell;
+  }
+  return out;
+}
+
 std::vector<double> Jingle(Fields& f, int sr, uint64_t seed) {
   const Phrase p = ReadPhrase(f, true);
   const auto partials = f.Partials("partials");
@@ -619,21 +662,29 @@ std::vector<double> Jingle(Fields& f, int sr, uint64_t seed) {
 // ---------------------------------------------------------------------------------------------
 // Finishing: no DC, no clicks, the right peak
 
-std::vector<int16_t> Finish(std::vector<double> x, int sr, double peakDb, const std::string& file) {
-  // DC blocker at about 20 Hz.
-  const double r = std::exp(-kTwoPi * 20.0 / sr);
-  double prevIn = 0, prevOut = 0;
-  for (double& v : x) {
-    const double y = v - prevIn + r * prevOut;
-    prevIn = v;
-    prevOut = y;
-    v = y;
-  }
+std::vector<int16_t> Finish(std::vector<double> x, int sr, double peakDb, bool loop, const std::string& file) {
   const size_t n = x.size();
-  const size_t fadeIn = std::min(n / 4, static_cast<size_t>(std::ceil(kFadeIn * sr)));
-  const size_t fadeOut = std::min(n / 4, static_cast<size_t>(std::ceil(kFadeOut * sr)));
-  for (size_t i = 0; i < fadeIn; ++i) x[i] *= 0.5 - 0.5 * std::cos(kPi * double(i) / fadeIn);
-  for (size_t i = 0; i < fadeOut; ++i) x[n - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * double(i) / fadeOut);
+  if (loop) {
+    // A filter would start from rest and fades would break the seam: the mean goes, nothing else.
+    double mean = 0;
+    for (double v : x) mean += v;
+    mean /= double(std::max<size_t>(1, n));
+    for (double& v : x) v -= mean;
+  } else {
+    // DC blocker at about 20 Hz.
+    const double r = std::exp(-kTwoPi * 20.0 / sr);
+    double prevIn = 0, prevOut = 0;
+    for (double& v : x) {
+      const double y = v - prevIn + r * prevOut;
+      prevIn = v;
+      prevOut = y;
+      v = y;
+    }
+    const size_t fadeIn = std::min(n / 4, static_cast<size_t>(std::ceil(kFadeIn * sr)));
+    const size_t fadeOut = std::min(n / 4, static_cast<size_t>(std::ceil(kFadeOut * sr)));
+    for (size_t i = 0; i < fadeIn; ++i) x[i] *= 0.5 - 0.5 * std::cos(kPi * double(i) / fadeIn);
+    for (size_t i = 0; i < fadeOut; ++i) x[n - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * double(i) / fadeOut);
+  }
 
   double peak = 0;
   for (double v : x) peak = std::max(peak, std::abs(v));
@@ -678,6 +729,7 @@ std::vector<int16_t> Synthesize(const nlohmann::json& params, int sampleRate, co
       {"coin", [](Fields& fl, int sr, uint64_t) { return Coin(fl, sr); }},
       {"chime", [](Fields& fl, int sr, uint64_t) { return Chime(fl, sr); }},
       {"jingle", Jingle},
+      {"rumble", Rumble},
   };
   auto maker = kKinds.find(kind);
   if (maker == kKinds.end()) {
@@ -691,7 +743,8 @@ std::vector<int16_t> Synthesize(const nlohmann::json& params, int sampleRate, co
     throw DataError(shownName, "", "", "the sound would last " + Num(double(samples.size()) / sampleRate) +
                                            " s; at most " + Num(kMaxSeconds) + " s");
   }
-  return Finish(std::move(samples), sampleRate, peakDb, shownName);
+  const bool loops = kind == "rumble";  // the one kind made to be played over and over
+  return Finish(std::move(samples), sampleRate, peakDb, loops, shownName);
 }
 
 }  // namespace engine

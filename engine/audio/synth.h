@@ -32,6 +32,12 @@
 //   jingle    a rising arpeggio of bell notes with a few sparkles after the last
 //             notes, step, noteLength, lastNoteLength, attack, release, partials, sparkle (level),
 //             sparkles (how many)
+//   rumble    a steady rolling rumble made to loop: twice low-passed noise under a soft low tone,
+//             swelling gently as a rolling ball does; it has no fade in or out, and its last
+//             sample runs on into its first without a click (the tone and the swell are rounded
+//             to a whole number of cycles in the loop)
+//             duration (of one pass of the loop), cutoff (low-pass), tone (pitch), toneLevel
+//             (1: as loud as the noise), wobble (swells per second), wobbleDepth (0: steady)
 //
 // Notes are a list; note i starts at i × step and sounds for noteLength (the last for
 // lastNoteLength, when given). "wave" is one of sine, triangle, square, saw; its harmonics roll
@@ -39,8 +45,8 @@
 // multiple of the note (or knock) pitch, loudness, and the time constant of its fading.
 //
 // The result is mono 16-bit PCM: without DC, faded in and out so that it neither starts nor ends
-// with a click, and scaled so that its loudest sample sits at "peak". The same file gives the same
-// samples every time.
+// with a click (a rumble, which loops, instead joins its end to its start), and scaled so that its
+// loudest sample sits at "peak". The same file gives the same samples every time.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>

@@ -1,16 +1,28 @@
 #include "game/playfield/BowlingBall.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/layers.h"
 #include "engine/data/registry.h"
 #include "engine/data/template.h"
 #include "game/playfield/FlickControl.h"
 #include "game/playfield/SoundManager.h"
+
+#include <algorithm>
 
 namespace pinflick {
 
 namespace {
 constexpr float kRestCheckPeriod = 1.5f;  // s of game time
 constexpr float kRestDistance = 0.8f;     // world units moved per period below which the ball is at rest
+
+// The rolling rumble: silent below kRollQuiet units a second, at its loudest from kRollFull on.
+constexpr float kRollQuiet = 0.3f;
+constexpr float kRollFull = 12.0f;
+constexpr float kRollVolume = 0.5f;     // a bed under the hits, not a sound of its own
+constexpr float kRollLowPitch = 0.85f;  // at walking pace; rising by kRollPitchRise at full speed
+constexpr float kRollPitchRise = 0.3f;
+constexpr float kGroundGap = 0.08f;  // how far below the ball's bottom the ground still counts as touching
 }  // namespace
 
 void BowlingBall::Start() {
@@ -20,6 +32,7 @@ void BowlingBall::Start() {
 }
 
 void BowlingBall::Update() {
+  UpdateRoll();
   if (isOutScreen) return;
   const float now = static_cast<float>(engine::Engine::time().time);
   if (now - timeLast <= kRestCheckPeriod) return;
@@ -30,6 +43,49 @@ void BowlingBall::Update() {
   }
   posLast = pos;
   timeLast = now;
+}
+
+void BowlingBall::OnDisable() { StopRoll(); }
+
+bool BowlingBall::OnGround() const {
+  if (!engine::PhysicsWorld::Exists()) return false;
+  float radius = 0.0f;
+  if (const auto* sphere = gameObject().GetComponent<engine::SphereCollider>()) {
+    const glm::vec3 scale = transform().lossyScale();
+    radius = sphere->radius * std::max({scale.x, scale.y, scale.z});
+  }
+  // What it can roll on: anything but balls and pins.
+  const uint32_t mask = ~engine::LayerMask({"Ball", "Pin"});
+  return engine::PhysicsWorld::Get()
+      .Raycast(transform().position(), glm::vec3(0, -1, 0), radius + kGroundGap, mask)
+      .has_value();
+}
+
+void BowlingBall::UpdateRoll() {
+  if (!SoundManager::Instance || removed_) return;
+  // Paused (or any stop of game time): the rumble stops; it comes back when the ball rolls again.
+  if (!(engine::Engine::time().timeScale > 0.0f)) {
+    StopRoll();
+    return;
+  }
+  if (rollAsked_ && !roll_) return;  // no device, or no voice was free: nothing to steer
+  const auto* body = gameObject().GetComponent<engine::Rigidbody>();
+  const float speed = body ? glm::length(body->velocity()) : 0.0f;
+  const float pace = std::clamp((speed - kRollQuiet) / (kRollFull - kRollQuiet), 0.0f, 1.0f);
+  const bool rolling = pace > 0.0f && OnGround();
+  if (!rollAsked_) {
+    if (!rolling) return;
+    rollAsked_ = true;
+    roll_ = SoundManager::PlayLoop(SoundManager::Instance->ballRoll);
+  }
+  SoundManager::SteerLoop(roll_, rolling ? kRollVolume * pace : 0.0f, kRollLowPitch + kRollPitchRise * pace,
+                          transform().position());
+}
+
+void BowlingBall::StopRoll() {
+  SoundManager::StopLoop(roll_);
+  roll_ = {};
+  rollAsked_ = false;
 }
 
 void BowlingBall::OnCollisionEnter(const engine::Collision& collision) {
@@ -52,6 +108,7 @@ void BowlingBall::IsOutScreen() {
 
 void BowlingBall::DestroySelf() {
   if (removed_) return;
+  StopRoll();
   removed_ = true;
   if (hideEffect) hideEffect->Instantiate(transform().position() + glm::vec3(0, 1, 0), glm::quat(1, 0, 0, 0));
   if (SoundManager::Instance) SoundManager::Instance->PlayRandom(SoundManager::Instance->bowingHide, 1.0f, transform().position());

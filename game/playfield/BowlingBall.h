@@ -1,7 +1,10 @@
 // BowlingBall: the launched ball. It is spent once it enters the hit zone or comes to rest, and
-// then hands the turn back to the launch control.
+// then hands the turn back to the launch control. While it rolls on the ground it rumbles: a loop
+// that grows louder (and a little higher) with its speed, silent while it is still or in the air,
+// stopped while the game is paused and when the ball goes.
 #pragma once
 
+#include "engine/audio/sound_handle.h"
 #include "engine/core/component.h"
 #include "engine/physics/physics.h"
 #include "engine/data/codecs.h"
@@ -20,6 +23,7 @@ class BowlingBall : public engine::Component {
 
   void Start() override;
   void Update() override;
+  void OnDisable() override;
   void OnCollisionEnter(const engine::Collision& collision) override;
 
   // Reports the ball spent, once.
@@ -28,7 +32,13 @@ class BowlingBall : public engine::Component {
   void DestroySelf();
 
  private:
+  void UpdateRoll();
+  void StopRoll();
+  bool OnGround() const;
+
   bool removed_ = false;
+  engine::SoundHandle roll_;
+  bool rollAsked_ = false;  // the loop was asked for since the ball last stopped rumbling
 };
 
 void RegisterBowlingBall();

@@ -10,6 +10,11 @@
 
 namespace pinflick {
 
+namespace {
+constexpr float kPitchVariety = 0.08f;     // a random clip plays up to 8 % higher or lower
+constexpr float kLoudnessVariety = 0.12f;  // and up to 12 % louder or softer
+}  // namespace
+
 void SoundManager::Awake() {
   Instance = this;
   // Every widget with a click sound also sounds the game's button click.
@@ -23,27 +28,51 @@ void SoundManager::Awake() {
     for (const auto* list : {&bowingHits, &bowlingHits, &wallHits, &fireBall, &bowingHide}) {
       for (const auto& clip : *list) engine::AudioSystem::Get().Preload(clip);
     }
-    for (const auto* clip : {&purchseOK, &buttonClick, &buttonWrong, &levelWin, &levelFail, &doubleCoin}) {
+    for (const auto* clip : {&purchseOK, &buttonClick, &buttonWrong, &levelWin, &levelFail, &doubleCoin, &ballRoll}) {
       engine::AudioSystem::Get().Preload(*clip);
     }
   }
 }
 
-void SoundManager::PlayOneShotSound(const engine::AssetRef& clip, float volumeScale, std::optional<glm::vec3> at) {
+void SoundManager::PlayOneShotSound(const engine::AssetRef& clip, float volumeScale, std::optional<glm::vec3> at,
+                                    float pitch) {
   if (clip.empty()) return;
   ++played_;
-  engine::log::Debug("sound {} at {:.2f} (listener {:.1f})", clip.path, volumeScale, engine::AudioListener::volume);
+  engine::log::Debug("sound {} at {:.2f}, pitch {:.2f} (listener {:.1f})", clip.path, volumeScale, pitch,
+                     float(engine::AudioListener::volume));
   if (!engine::AudioSystem::Exists()) return;
   if (at) {
-    engine::AudioSystem::Get().PlayAt(clip, *at, volumeScale);
+    engine::AudioSystem::Get().PlayAt(clip, *at, volumeScale, pitch);
   } else {
-    engine::AudioSystem::Get().PlayOneShot(clip, volumeScale);
+    engine::AudioSystem::Get().PlayOneShot(clip, volumeScale, pitch);
   }
 }
 
 void SoundManager::PlayRandom(const std::vector<engine::AssetRef>& clips, float volumeScale, std::optional<glm::vec3> at) {
   if (clips.empty()) return;
-  PlayOneShotSound(clips[engine::Engine::random().Range(0, static_cast<int>(clips.size()))], volumeScale, at);
+  // Drawn whether or not a device plays them, so that a run with sound and one without draw alike.
+  engine::Random& random = engine::Engine::random();
+  const auto& clip = clips[random.Range(0, static_cast<int>(clips.size()))];
+  const float pitch = 1.0f + random.Range(-kPitchVariety, kPitchVariety);
+  const float loudness = 1.0f + random.Range(-kLoudnessVariety, kLoudnessVariety);
+  PlayOneShotSound(clip, volumeScale * loudness, at, pitch);
+}
+
+engine::SoundHandle SoundManager::PlayLoop(const engine::AssetRef& clip) {
+  if (clip.empty() || !engine::AudioSystem::Exists() || !engine::AudioSystem::Get().isOpen()) return {};
+  return engine::AudioSystem::Get().PlayLoop(clip, 0.0f);
+}
+
+void SoundManager::SteerLoop(engine::SoundHandle loop, float volumeScale, float pitch, const glm::vec3& at) {
+  if (!loop || !engine::AudioSystem::Exists()) return;
+  engine::AudioSystem& audio = engine::AudioSystem::Get();
+  audio.SetVolume(loop, volumeScale);
+  audio.SetPitch(loop, pitch);
+  audio.SetPosition(loop, at);
+}
+
+void SoundManager::StopLoop(engine::SoundHandle loop) {
+  if (loop && engine::AudioSystem::Exists()) engine::AudioSystem::Get().Stop(loop);
 }
 
 void PlayerChar::StartBow() {
@@ -70,7 +99,8 @@ void RegisterSoundManager() {
       .Field("buttonWrong", &SoundManager::buttonWrong)
       .Field("levelWin", &SoundManager::levelWin)
       .Field("levelFail", &SoundManager::levelFail)
-      .Field("doubleCoin", &SoundManager::doubleCoin);
+      .Field("doubleCoin", &SoundManager::doubleCoin)
+      .Field("ballRoll", &SoundManager::ballRoll);
 }
 
 }  // namespace pinflick

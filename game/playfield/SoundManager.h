@@ -1,9 +1,11 @@
 // SoundManager: the game's sound effects, each an array of clips (one chosen at random) or one
-// clip, played as overlapping one-shots scaled by the listener volume. Clips are content files of
-// synthesis parameters; the audio device plays them once the audio system is running, and until
-// then every request is still logged, so scripted runs show what would sound.
+// clip, played as overlapping one-shots scaled by the listener volume, and the rolling ball's loop.
+// Clips are content files of synthesis parameters; the audio device plays them once the audio
+// system is running, and until then every request is still logged, so scripted runs show what
+// would sound.
 #pragma once
 
+#include "engine/audio/sound_handle.h"
 #include "engine/core/component.h"
 #include "engine/data/codecs.h"
 
@@ -30,13 +32,25 @@ class SoundManager : public engine::Component {
   engine::AssetRef levelWin;
   engine::AssetRef levelFail;
   engine::AssetRef doubleCoin;
+  engine::AssetRef ballRoll;  // looped under a ball rolling on the ground
 
   void Awake() override;
 
-  // With `at`, the sound leans towards the side of the screen it comes from.
-  void PlayOneShotSound(const engine::AssetRef& clip, float volumeScale, std::optional<glm::vec3> at = std::nullopt);
-  // One clip of `clips`, each equally likely.
+  // With `at`, the sound leans towards the side of the screen it comes from. `volumeScale` runs
+  // up to engine::kMaxVolumeScale (above 1: louder than the clip, a hard hit); `pitch` is a ratio.
+  void PlayOneShotSound(const engine::AssetRef& clip, float volumeScale, std::optional<glm::vec3> at = std::nullopt,
+                        float pitch = 1.0f);
+  // One clip of `clips`, each equally likely, a little higher or lower and louder or softer each
+  // time (drawn from the game's random source), so that ten pins going down do not sound as one
+  // clip played ten times.
   void PlayRandom(const std::vector<engine::AssetRef>& clips, float volumeScale, std::optional<glm::vec3> at = std::nullopt);
+
+  // A looping sound, started silent and then steered while it plays. Without a sound device the
+  // handle is empty, and steering or stopping an empty or stale handle does nothing. Static, so
+  // that a loop can still be stopped while the scene is torn down.
+  static engine::SoundHandle PlayLoop(const engine::AssetRef& clip);
+  static void SteerLoop(engine::SoundHandle loop, float volumeScale, float pitch, const glm::vec3& at);
+  static void StopLoop(engine::SoundHandle loop);
 
   // How many one-shots were asked for since start-up (for scripted checks).
   int playedCount() const { return played_; }

@@ -1,13 +1,15 @@
 // The audio system on SDL's disk driver, which writes what a speaker would play to a file, in real
-// time: sounds reach it, at the volume asked for and leaning to the side they come from; silence
-// when the listener is muted; overlapping sounds keep playing; broken clips and a missing device
-// leave the game running silent.
+// time: sounds reach it, at the volume asked for (louder above 1) and leaning to the side they come
+// from; silence when the listener is muted; overlapping sounds keep playing; a loop plays on until
+// stopped; broken clips and a missing device leave the game running silent.
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/listener.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/data/resources.h"
+
+#include "scratch_folder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -56,10 +58,8 @@ class DiskAudio : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HasAudioDriver("disk")) GTEST_SKIP() << "this SDL was built without the disk audio driver";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("pf_audio_test_" + std::string(info->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    scratch_ = std::make_unique<pf_test_support::ScratchFolder>("audio_system_test");
+    dir_ = scratch_->Path();
     out_ = dir_ / "device.raw";
     UseDriver("disk");
     SDL_setenv("SDL_DISKAUDIOFILE", out_.string().c_str(), 1);
@@ -74,8 +74,7 @@ class DiskAudio : public ::testing::Test {
     if (sdlLog_) SDL_LogSetOutputFunction(sdlLog_, sdlLogData_);
     engine::AudioListener::volume = 1.0f;
     engine::log::SetConsoleLevel(spdlog::level::info);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    scratch_.reset();
   }
 
   static void UseDriver(const char* name) { SDL_setenv("SDL_AUDIODRIVER", name, 1); }
@@ -101,6 +100,7 @@ class DiskAudio : public ::testing::Test {
     return r;
   }
 
+  std::unique_ptr<pf_test_support::ScratchFolder> scratch_;
   fs::path dir_, out_;
   SDL_LogOutputFunction sdlLog_ = nullptr;
   void* sdlLogData_ = nullptr;
@@ -146,8 +146,9 @@ struct VolumeCase {
 
 TEST_F(DiskAudio, VolumeIsTheClampedScaleTimesTheListener) {
   engine::Resources content(PF_TEST_CONTENT_DIR);
-  const VolumeCase cases[] = {{1.0f, 1.0f, 1.0f}, {0.25f, 1.0f, 0.25f}, {0.5f, 0.5f, 0.25f},
-                              {1.0f, 0.5f, 0.5f}, {3.0f, 1.0f, 1.0f},   {0.5f, 2.0f, 0.5f}};
+  // A scale above 1 is louder, up to kMaxVolumeScale; the listener counts up to 1.
+  const VolumeCase cases[] = {{1.0f, 1.0f, 1.0f}, {0.25f, 1.0f, 0.25f}, {0.5f, 0.5f, 0.25f}, {1.0f, 0.5f, 0.5f},
+                              {2.0f, 1.0f, 2.0f}, {3.0f, 1.0f, 2.0f},   {1.5f, 0.5f, 0.75f}, {0.5f, 2.0f, 0.5f}};
   int full = 0;
   for (const VolumeCase& c : cases) {
     AudioSystem audio;
@@ -194,7 +195,7 @@ TEST_F(DiskAudio, OverlappingSoundsAreNeverCutOff) {
   EXPECT_FALSE(audio.PlayOneShot(kClick, 1.0f)) << "every channel is busy";
   EXPECT_EQ(audio.counts().dropped, 1);
   EXPECT_EQ(audio.playingCount(), channels);
-  for (const auto& h : playing) EXPECT_TRUE(audio.IsPlaying(h)) << h.channel;
+  for (const auto& h : playing) EXPECT_TRUE(audio.IsPlaying(h)) << h.voice;
 }
 
 TEST_F(DiskAudio, StopEndsItsOwnSoundOnly) {
@@ -209,14 +210,49 @@ TEST_F(DiskAudio, StopEndsItsOwnSoundOnly) {
   EXPECT_FALSE(audio.IsPlaying(first));
   EXPECT_TRUE(audio.IsPlaying(other));
 
-  // The freed channel is taken by the next sound; the old handle no longer reaches it.
+  // The freed voice is taken by the next sound; the old handle no longer reaches it.
   const auto next = audio.PlayOneShot(kWin, 0.5f);
   ASSERT_TRUE(next);
-  EXPECT_EQ(next.channel, first.channel);
+  EXPECT_EQ(next.voice, first.voice);
   EXPECT_FALSE(audio.IsPlaying(first));
   audio.Stop(first);
   SDL_Delay(60);  // several times the stop fade, far less than the jingle
   EXPECT_TRUE(audio.IsPlaying(next));
+}
+
+TEST_F(DiskAudio, ALoopPlaysOnUntilStoppedAndMovesWhilePlaying) {
+  engine::Resources content(PF_TEST_CONTENT_DIR);
+  AudioSystem audio;
+  ASSERT_TRUE(audio.Open());
+  const engine::SoundHandle loop = audio.PlayLoop(kClick, 1.0f);  // a click lasts a few ms
+  ASSERT_TRUE(loop);
+  audio.SetPosition(loop, {6.0f, 0.0f, 0.0f});
+  audio.SetPitch(loop, 1.2f);
+  EXPECT_EQ(audio.counts().started, 1);
+
+  const Recording r = RecordFor(audio, 0.6);
+  const size_t lastTenth = r.left.size() - static_cast<size_t>(r.rate / 10);
+  const std::vector<int16_t> endLeft(r.left.begin() + static_cast<std::ptrdiff_t>(lastTenth), r.left.end());
+  const std::vector<int16_t> endRight(r.right.begin() + static_cast<std::ptrdiff_t>(lastTenth), r.right.end());
+  EXPECT_GT(Recording::Peak(endRight), 1000) << "still playing long after the clip's own length";
+  EXPECT_NEAR(double(Recording::Peak(endLeft)) / Recording::Peak(endRight), 0.7, 0.03) << "placed to the right";
+}
+
+TEST_F(DiskAudio, ALoopStartsWhileTheListenerIsMutedAndStaysSilentUntilStopped) {
+  engine::Resources content(PF_TEST_CONTENT_DIR);
+  AudioSystem audio;
+  ASSERT_TRUE(audio.Open());
+  engine::AudioListener::volume = 0.0f;
+  const engine::SoundHandle loop = audio.PlayLoop(kClick, 0.0f);  // even at its own volume 0
+  ASSERT_TRUE(loop) << "a loop must be there to come back when sound is switched on";
+  audio.SetVolume(loop, 1.0f);
+  EXPECT_EQ(audio.counts().silent, 0);
+  EXPECT_TRUE(audio.IsPlaying(loop));
+  EXPECT_EQ(audio.playingCount(), 1);
+  audio.Stop(loop);
+  for (int i = 0; i < 500 && audio.IsPlaying(loop); ++i) SDL_Delay(2);
+  EXPECT_FALSE(audio.IsPlaying(loop));
+  EXPECT_EQ(RecordFor(audio, 0.3).peak(), 0);
 }
 
 TEST_F(DiskAudio, ABrokenOrMissingClipIsReportedOnceAndStaysSilent) {

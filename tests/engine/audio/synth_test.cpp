@@ -1,5 +1,6 @@
 // Synthesis: every sound file the game ships, made as the mixer makes it and measured; pitches and
-// levels that the numbers promise; and what a broken file says.
+// levels that the numbers promise; a loop that joins its end to its start; and what a broken file
+// says.
 #include "engine/audio/synth.h"
 #include "engine/data/data_error.h"
 #include "engine/data/resources.h"
@@ -68,8 +69,19 @@ Measure MeasureOf(const std::vector<int16_t>& pcm, int rate) {
 const std::map<std::string, std::pair<double, double>> kSaneLength = {
     {"click", {0.008, 0.03}},  {"pop", {0.05, 0.3}},  {"clatter", {0.15, 0.6}}, {"thud", {0.12, 0.5}},
     {"whoosh", {0.25, 0.9}},   {"buzz", {0.15, 0.5}}, {"coin", {0.25, 0.8}},    {"chime", {0.4, 1.6}},
-    {"jingle", {0.6, 1.8}},    {"falling", {0.8, 2.2}},
+    {"jingle", {0.6, 1.8}},    {"falling", {0.8, 2.2}}, {"rumble", {0.5, 4.0}},
 };
+
+// Kinds made to loop: they neither start nor end at zero, they run on from their end into their start.
+bool Loops(const std::string& kind) { return kind == "rumble"; }
+
+// The largest jump between neighbouring samples, the last to the first included when `around`.
+int LargestStep(const std::vector<int16_t>& pcm, bool around) {
+  int step = 0;
+  for (size_t i = 1; i < pcm.size(); ++i) step = std::max(step, std::abs(int(pcm[i]) - int(pcm[i - 1])));
+  if (around && !pcm.empty()) step = std::max(step, std::abs(int(pcm.front()) - int(pcm.back())));
+  return step;
+}
 
 fs::path SoundsDir() { return fs::path(PF_TEST_CONTENT_DIR) / "sounds"; }
 
@@ -106,6 +118,11 @@ TEST_P(ShippedSound, IsCleanAndOfASaneLengthAtTheMixerRate) {
   EXPECT_FALSE(m.clipped) << shown();
   EXPECT_GT(m.rmsDb, -32.0) << shown() << ": too little sound besides the peak";
   EXPECT_LT(std::abs(m.mean), 0.005) << shown() << ": DC offset";
+  if (Loops(kind)) {
+    // Round the seam, no jump bigger than the sound makes anywhere else.
+    EXPECT_LE(std::abs(int(pcm.front()) - int(pcm.back())), LargestStep(pcm, false)) << shown() << ": clicks at the seam";
+    return;
+  }
   // A click may start sharply, but from zero; every sound dies away to nothing.
   EXPECT_LE(m.start, 330) << shown() << ": starts away from zero";
   EXPECT_LE(m.end, 100) << shown() << ": ends away from zero (a click)";
@@ -231,6 +248,60 @@ TEST(Synth, ARefusedSampleRateIsNotADataError) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A rumble loops: no fade at either end, a seam as smooth as the rest, as loud at the ends as in
+// the middle, and its low tone fitted to the loop.
+
+json Rumble() {
+  return {{"kind", "rumble"}, {"duration", 1.0}, {"cutoff", 300}, {"tone", 55},
+          {"toneLevel", 0.4},  {"wobble", 3},     {"wobbleDepth", 0.3}};
+}
+
+double RmsOf(const std::vector<int16_t>& pcm, size_t from, size_t to) {
+  double sumSq = 0;
+  for (size_t i = from; i < to; ++i) sumSq += double(pcm[i]) * pcm[i];
+  return std::sqrt(sumSq / double(to - from));
+}
+
+TEST(Synth, ARumbleLoopsWithoutASeamOrAFade) {
+  for (const json& changed : {json::object(), json{{"wobble", 0}}, json{{"toneLevel", 0}}, json{{"duration", 0.37}},
+                              json{{"tone", 61.3}, {"seed", 9}}}) {
+    json params = Rumble();
+    params.merge_patch(changed);
+    const auto pcm = engine::Synthesize(params, kRate, "rumble");
+    const std::string what = changed.dump();
+    EXPECT_NEAR(double(pcm.size()) / kRate, params["duration"].get<double>(), 0.001) << what;
+    // The step across the seam is one the sound takes anywhere: at most its typical largest.
+    EXPECT_LE(std::abs(int(pcm.front()) - int(pcm.back())), LargestStep(pcm, false)) << what;
+    const size_t tenMs = kRate / 100;
+    const double whole = RmsOf(pcm, 0, pcm.size());
+    EXPECT_GT(RmsOf(pcm, 0, tenMs), 0.3 * whole) << what << ": fades in";
+    EXPECT_GT(RmsOf(pcm, pcm.size() - tenMs, pcm.size()), 0.3 * whole) << what << ": fades out";
+  }
+}
+
+// The strength of one frequency in the sound (Goertzel).
+double Strength(const std::vector<int16_t>& pcm, double hz, int rate) {
+  const double w = 2.0 * 3.14159265358979323846 * hz / rate;
+  const double c = 2.0 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (int16_t x : pcm) {
+    const double s0 = x + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(s1 * s1 + s2 * s2 - c * s1 * s2);
+}
+
+TEST(Synth, ARumblesToneSitsAtItsPitch) {
+  json params = Rumble();
+  params["cutoff"] = 40;  // the noise far below the tone
+  params["tone"] = 220;
+  const auto pcm = engine::Synthesize(params, kRate, "rumble");
+  const double tone = Strength(pcm, 220, kRate);
+  for (double beside : {190.0, 205.0, 235.0, 250.0}) EXPECT_GT(tone, 10 * Strength(pcm, beside, kRate)) << beside;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Broken files: each names the file and the field at fault.
 
 const std::map<std::string, json> kValid = {
@@ -249,6 +320,8 @@ const std::map<std::string, json> kValid = {
     {"coin", {{"kind", "coin"}, {"notes", {"B5", "E6"}}, {"step", 0.07}, {"noteLength", 0.07},
               {"lastNoteLength", 0.4}, {"attack", 0.002}, {"decay", 0.14}, {"release", 0.01}, {"wave", "square"},
               {"cutoff", 4000}}},
+    {"rumble", {{"kind", "rumble"}, {"duration", 1.0}, {"cutoff", 300}, {"tone", 55}, {"toneLevel", 0.4},
+                {"wobble", 3}, {"wobbleDepth", 0.3}}},
 };
 
 struct BrokenCase {
@@ -318,7 +391,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"WaveNotFitForTheKind", "buzz", {{"wave", "sine"}}, "wave"},
         BrokenCase{"NoteShorterThanItsEnvelope", "buzz", {{"attack", 0.1}, {"release", 0.1}}, "noteLength"},
         BrokenCase{"CoinNotesOverlap", "coin", {{"noteLength", 0.2}}, "noteLength"},
-        BrokenCase{"LastNoteShorterThanItsEnvelope", "coin", {{"lastNoteLength", 0.01}}, "lastNoteLength"}),
+        BrokenCase{"LastNoteShorterThanItsEnvelope", "coin", {{"lastNoteLength", 0.01}}, "lastNoteLength"},
+        BrokenCase{"RumbleWithoutTone", "rumble", {{"tone", nullptr}}, "tone"},
+        BrokenCase{"RumbleTooShortToLoop", "rumble", {{"duration", 0.05}}, "duration"},
+        BrokenCase{"RumbleWithAFade", "rumble", {{"release", 0.1}}, "release"}),
     [](const ::testing::TestParamInfo<BrokenCase>& p) { return std::string(p.param.name); });
 
 TEST(BrokenSound, NotAnObject) {
