@@ -33,11 +33,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <iostream>
 #include <random>
 #include <span>
+#include <string_view>
 #include <vector>
 #include <sstream>
 
@@ -273,6 +276,16 @@ int RunGame(const GameOptions& options) {
   } uninstallClock;
 
   if (options.level) GameManager::SetCurrentLevel(*options.level);
+  GameManager::forcedStyle.reset();
+  if (!options.style.empty()) {
+    static constexpr std::array<std::string_view, kGameStyleCount> kStyles = {"green", "yellow", "blue", "purple", "white"};
+    const auto it = std::find(kStyles.begin(), kStyles.end(), options.style);
+    if (it == kStyles.end()) {
+      std::cerr << "pinflick: --style " << options.style << ": expected green, yellow, blue, purple or white\n";
+      return 2;
+    }
+    GameManager::forcedStyle = static_cast<GameStyle>(it - kStyles.begin());
+  }
 
   engine::Window window;
   std::unique_ptr<engine::Renderer> renderer;
@@ -284,6 +297,8 @@ int RunGame(const GameOptions& options) {
     std::string error;
     engine::WindowOptions wo;
     wo.offscreen = offscreen;
+    wo.width = options.windowWidth;
+    wo.height = options.windowHeight;
     if (!window.Open(wo, &error)) {
       std::cerr << "pinflick: " << error << "\n";
       return 1;
@@ -300,6 +315,8 @@ int RunGame(const GameOptions& options) {
     if (audio->isOpen()) {
       scenes.AddPreparer("sounds/", [a = audio.get()](const std::string& path) { a->Preload(engine::AssetRef{path}); });
     }
+  } else {
+    input.SetScreenSize(options.windowWidth, options.windowHeight);
   }
   ui.SetScreenSize(input.screenWidth(), input.screenHeight());
 

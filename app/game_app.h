@@ -38,6 +38,10 @@ struct GameOptions {
   std::optional<double> quitAfter;   // stop cleanly after this many real seconds
   std::string timeServer;  // empty: the build setting
   std::string ads;         // --ads MODE; empty: not given (a window's player closes the videos)
+  std::string style;       // --style: green, yellow, blue, purple or white for every level; empty: random
+  // The window's size in pixels (or the offscreen picture's, or the headless run's screen).
+  int windowWidth = 540;
+  int windowHeight = 960;
 
   // For tools that drive a headless run in-process (the level solver): called after every frame
   // of the game scene; returning false ends the run as --frames would. With a driver the run

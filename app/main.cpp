@@ -1,7 +1,7 @@
 // pinflick: the game, and its support commands.
 //   pinflick [--data-dir DIR] [--seed N] [--level N] [--autostart] [--headless] [--frames N]
 //            [--script FILE] [--dump-state FILE.json] [--live-state FILE.json] [--quit-after S]
-//            [--ads MODE]
+//            [--ads MODE] [--style NAME] [--window WIDTHxHEIGHT]
 //   pinflick prefs dump [--data-dir DIR]
 //   pinflick prefs set KEY VALUE [--int] [--data-dir DIR]
 #include "app/game_app.h"
@@ -9,8 +9,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <tuple>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +36,22 @@ std::filesystem::path DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "pinflick";
   if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share/pinflick";
   return std::filesystem::current_path() / "pinflick-data";
+}
+
+// "540x960" as (540, 960); nothing for anything else, or a side outside 64..8192 pixels.
+std::optional<std::pair<int, int>> ParseWindowSize(const std::string& text) {
+  const auto x = text.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  auto side = [](const char* first, const char* last) -> std::optional<int> {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || end != last || v < 64 || v > 8192) return std::nullopt;
+    return v;
+  };
+  const auto w = side(text.data(), text.data() + x);
+  const auto h = side(text.data() + x + 1, text.data() + text.size());
+  if (!w || !h) return std::nullopt;
+  return std::pair{*w, *h};
 }
 
 }  // namespace
@@ -60,6 +80,11 @@ int main(int argc, char** argv) {
   app.add_option("--live-state", liveState, "while running, keep the run's state as JSON in this file");
   app.add_option("--quit-after", game.quitAfter, "stop cleanly after S seconds of real time")->check(CLI::PositiveNumber);
   app.add_option("--time-server", game.timeServer, "SNTP server (HOST[:PORT], or off) in place of the build setting");
+  app.add_option("--style", game.style, "every level in one visual style: green, yellow, blue, purple or white")
+      ->check(CLI::IsMember({"green", "yellow", "blue", "purple", "white"}));
+  std::string windowSize;
+  app.add_option("--window", windowSize, "the window's size in pixels, WIDTHxHEIGHT (default 540x960)")
+      ->check([](const std::string& text) { return ParseWindowSize(text) ? std::string() : "expected WIDTHxHEIGHT, each 64 to 8192"; });
   app.add_option("--ads", game.ads, "simulated ads: watch (default), close-early, close-then-reward, skip, none, fail-load")
       ->check(CLI::IsMember({"watch", "close-early", "close-then-reward", "skip", "none", "fail-load"}));
 
@@ -93,5 +118,6 @@ int main(int argc, char** argv) {
   game.dumpState = dump;
   game.screenshot = screenshot;
   game.liveState = liveState;
+  if (const auto size = ParseWindowSize(windowSize)) std::tie(game.windowWidth, game.windowHeight) = *size;
   return pinflick::RunGame(game);
 }

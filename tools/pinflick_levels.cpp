@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
   std::string sheetOut;
   sheet->add_option("OUT", sheetOut, "the PNG to write")->required();
   sheet->add_option("--levels", sheetOptions.levels, "only levels N-M (or level N)");
+  sheet->add_option("--style", sheetOptions.style, "every level in one visual style: green, yellow, blue, purple or white")
+      ->check(CLI::IsMember({"green", "yellow", "blue", "purple", "white"}));
   sheet->add_option("--columns", sheetOptions.columns, "tiles a row (default 10)")->check(CLI::Range(1, 200));
   sheet->add_option("--jobs,-j", sheetOptions.jobs, "levels drawn at once (default: one per core)")->check(CLI::Range(1, 1024));
   sheet->add_option("--frames", sheetOptions.frames, "frames of play before the picture (default 45)")->check(CLI::Range(1, 100000));

@@ -106,6 +106,7 @@ struct LevelRun {
   // The visual style is picked at random: a seed per level keeps each tile the same from sheet to
   // sheet while the sheet shows all the styles.
   game.seed = static_cast<uint64_t>(level);
+  game.style = options.style;
   game.autostart = true;
   game.frames = options.frames;
   game.screenshot = run.shot();
@@ -380,7 +381,8 @@ int DrawSheet(const SheetOptions& options, std::ostream& out, std::ostream& err)
   std::error_code ec;
   fs::remove_all(scratch, ec);
 
-  if (!picture::WritePng(ComposeSheet(tiles, layout, font, RangeTitle(levels)), options.out, &error)) {
+  const std::string title = RangeTitle(levels) + (options.style.empty() ? "" : ", " + options.style + " style");
+  if (!picture::WritePng(ComposeSheet(tiles, layout, font, title), options.out, &error)) {
     err << "pinflick-levels: sheet: " << error << "\n";
     return 1;
   }

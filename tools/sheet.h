@@ -71,6 +71,7 @@ struct SheetOptions {
   int columns = 10;
   int jobs = 1;     // child processes drawing at once
   int frames = 45;  // frames of the game scene before the picture: the level started, the camera settled
+  std::string style;  // every level in this visual style (as pinflick --style); empty: each its own
 };
 
 // Draws the sheet of the options' levels and writes it to `out`. Each level that did not draw is

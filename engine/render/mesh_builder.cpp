@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace engine {
 namespace {
@@ -158,6 +159,78 @@ void Cylinder(MeshData& m, float radius, float y0, float y1, glm::vec4 color, in
         [&](float) { return color; });
 }
 
+// A flat shape on a face of a box: `points` in the face's own axes (u to the right, v up, as the
+// face is seen from outside), lifted a hair off it so that it draws over the face.
+void FacePolygon(MeshData& m, glm::vec3 centre, glm::vec3 u, glm::vec3 v, glm::vec3 normal, std::initializer_list<glm::vec2> points,
+                 glm::vec4 color) {
+  const auto base = static_cast<uint32_t>(m.vertices.size());
+  for (glm::vec2 p : points) m.vertices.push_back({centre + normal * 0.004f + u * p.x + v * p.y, normal, color});
+  const glm::vec3 a = m.vertices[base].position, b = m.vertices[base + 1].position, c = m.vertices[base + 2].position;
+  const bool outwards = glm::dot(glm::cross(b - a, c - a), normal) > 0;
+  for (uint32_t i = 1; i + 1 < points.size(); ++i) {
+    if (outwards) {
+      m.indices.insert(m.indices.end(), {base, base + i, base + i + 1});
+    } else {
+      m.indices.insert(m.indices.end(), {base, base + i + 1, base + i});
+    }
+  }
+}
+
+// A solid arrowhead pointing along the face's +u: its tip at `tip`, `reach` long, `half` high.
+void Arrowhead(MeshData& m, glm::vec3 centre, glm::vec3 u, glm::vec3 v, glm::vec3 n, glm::vec2 tip, float reach, float half,
+               glm::vec4 color) {
+  FacePolygon(m, centre, u, v, n, {tip, tip + glm::vec2(-reach, half), tip + glm::vec2(-reach, -half)}, color);
+}
+
+// Marks that tell a wall's behaviour at a glance, on its long faces and its top:
+//   slide  arrows pointing both ways along it       rise   arrows pointing up
+//   turn   a hub on top, an arrow up at one end and down at the other
+//   band   a bright band along the middle
+void WallMarks(MeshData& m, const std::string& kind, glm::vec3 size, glm::vec3 offset, glm::vec4 color, const std::string& file) {
+  const glm::vec3 half = size * 0.5f;
+  struct Face {
+    glm::vec3 centre, u, v, n;
+    glm::vec2 extent;  // half the face along u and v
+  };
+  const Face front{offset + glm::vec3(0, 0, -half.z), {1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {half.x, half.y}};
+  const Face back{offset + glm::vec3(0, 0, half.z), {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {half.x, half.y}};
+  const Face top{offset + glm::vec3(0, half.y, 0), {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {half.x, half.z}};
+  if (kind == "slide") {
+    for (const Face& f : {front, back, top}) {
+      const float h = std::min(f.extent.y * 0.6f, 0.3f), reach = h * 1.2f;
+      for (float side : {-1.0f, 1.0f}) {
+        const float x = f.extent.x - 0.12f;
+        Arrowhead(m, f.centre, f.u * side, f.v, f.n, {x, 0}, reach, h, color);
+        Arrowhead(m, f.centre, f.u * side, f.v, f.n, {x - reach - 0.06f, 0}, reach, h, color);
+      }
+    }
+  } else if (kind == "rise") {
+    for (const Face& f : {front, back}) {
+      for (float x : {-0.55f, 0.0f, 0.55f}) {
+        if (std::abs(x) + 0.25f > f.extent.x) continue;
+        // Pointing up: the face's v is the arrows' direction.
+        for (float tip : {0.38f, 0.0f}) Arrowhead(m, f.centre, f.v, -f.u, f.n, {f.extent.y * tip, x}, 0.3f, 0.2f, color);
+      }
+    }
+  } else if (kind == "turn") {
+    Cylinder(m, std::min(0.2f, half.z * 1.4f), offset.y + half.y, offset.y + half.y + 0.06f, color, 20);
+    for (const Face& f : {front, back}) {
+      // The turning sign: up at one end, down at the other.
+      const float x = f.extent.x - 0.3f;
+      Arrowhead(m, f.centre, f.v, -f.u, f.n, {0.25f, -x}, 0.3f, 0.17f, color);
+      Arrowhead(m, f.centre, -f.v, f.u, f.n, {0.25f, -x}, 0.3f, 0.17f, color);
+    }
+  } else if (kind == "band") {
+    for (const Face& f : {front, back}) {
+      FacePolygon(m, f.centre, f.u, f.v, f.n,
+                  {{-f.extent.x + 0.1f, -0.08f}, {f.extent.x - 0.1f, -0.08f}, {f.extent.x - 0.1f, 0.08f}, {-f.extent.x + 0.1f, 0.08f}},
+                  color);
+    }
+  } else {
+    throw DataError(file, "", "marks", "unknown marks '" + kind + "' (slide, rise, turn or band)");
+  }
+}
+
 }  // namespace
 
 MeshData BuildMesh(const json& d, const std::string& file) {
@@ -180,7 +253,12 @@ MeshData BuildMesh(const json& d, const std::string& file) {
   } else if (shape == "roundedBox") {
     const glm::vec3 size = in.Vec3("size", glm::vec3(1.0f));
     const float r = std::min(in.Float("bevel", 0.06f), 0.5f * std::min({size.x, size.y, size.z}));
-    RoundedBox(m, size, r, bottom ? glm::vec3(0, size.y / 2, 0) : glm::vec3(0.0f), color);
+    const glm::vec3 offset = bottom ? glm::vec3(0, size.y / 2, 0) : glm::vec3(0.0f);
+    RoundedBox(m, size, r, offset, color);
+    if (auto it = d.find("marks"); it != d.end()) {
+      if (!it->is_string()) throw DataError(file, "", "marks", "marks are named by a string");
+      WallMarks(m, it->get<std::string>(), size, offset, in.Colour("markColor", {1, 1, 1, 1}), file);
+    }
   } else if (shape == "sphere") {
     Sphere(m, in.Float("radius", 0.5f), glm::vec3(0.0f), color);
   } else if (shape == "ball") {

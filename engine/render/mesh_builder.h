@@ -3,7 +3,10 @@
 // Shapes: box, roundedBox, sphere, pin, prism, disc, speedPad, bomb, cube, and ball (a sphere with a
 // pattern, ball_mesh.h). "pivot": "bottom" puts the origin at the middle of the underside (walls,
 // crates, discs), else at the centre. Any shape may have "emissive" (how much its colour glows)
-// and "gloss" (0 as most things, up to 1 for a tight bright highlight and a shining rim).
+// and "gloss" (0 as most things, up to 1 for a tight bright highlight and a shining rim). A
+// roundedBox may carry "marks" in "markColor" that tell a wall's behaviour: "slide" (arrows both
+// ways along it), "rise" (arrows up), "turn" (a hub on top, a turning sign) or "band" (a bumper's
+// stripe).
 #pragma once
 
 #include <glm/glm.hpp>

@@ -4,7 +4,30 @@
 #include "engine/core/game_object.h"
 #include "engine/data/registry.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
+
+float Camera::VerticalFieldOfView(float aspect) const {
+  if (!(aspect > 0.0f)) return fieldOfView;
+  // tan(horizontal / 2) = tan(vertical / 2) * aspect: the most across that either rule asks for.
+  float halfTan = std::tan(glm::radians(fieldOfView) * 0.5f);
+  if (fitAspect > 0.0f && aspect < fitAspect) halfTan = halfTan * fitAspect / aspect;
+  if (minHalfWidthTan > 0.0f) halfTan = std::max(halfTan, minHalfWidthTan / aspect);
+  return std::min(glm::degrees(2.0f * std::atan(halfTan)), 150.0f);
+}
+
+glm::mat4 Camera::ViewProjection(float aspect) const {
+  const Transform& t = transform();
+  const glm::vec3 eye = t.position();
+  // The game's world is left-handed (+x to the right of a camera looking along +z); GL's view
+  // space is right-handed, so the view mirrors x, and triangles turn the other way round.
+  const glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(-1, 1, 1)) * glm::lookAt(eye, eye + t.forward(), t.up());
+  return glm::perspective(glm::radians(VerticalFieldOfView(aspect)), aspect, nearClip, farClip) * view;
+}
 
 void ParticleBurst::Start() {
   Random& r = Engine::random();
@@ -44,7 +67,7 @@ void ParticleBurst::Update() {
 
 void RegisterRenderTypes() {
   auto& r = TypeRegistry::Get();
-  r.Register<Camera>("Camera").Field("fieldOfView", &Camera::fieldOfView).Field("nearClip", &Camera::nearClip).Field("farClip", &Camera::farClip);
+  r.Register<Camera>("Camera").Field("fieldOfView", &Camera::fieldOfView).Field("fitAspect", &Camera::fitAspect).Field("nearClip", &Camera::nearClip).Field("farClip", &Camera::farClip);
   r.Register<DirectionalLight>("DirectionalLight")
       .Field("color", &DirectionalLight::color)
       .Field("intensity", &DirectionalLight::intensity)

@@ -14,11 +14,27 @@
 namespace engine {
 
 // Looks along its object's forward (+z) axis, up along its +y.
+//
+// A view is composed for one screen shape; `fitAspect` (width / height, 0: none) is the narrowest
+// shape it is composed for. On a narrower screen the vertical field of view widens just enough to
+// keep the horizontal one, so that what was in view at the sides stays in view (a tall phone shows
+// more above and below instead of cropping the sides); on a wider one it stays as it is.
+//
+// `minHalfWidthTan` (0: none) asks for at least that much across: the tangent of half the
+// horizontal field of view. The game sets it from what a level holds, so that on any screen shape
+// the walls at the lane's sides stay in view.
 class Camera : public Component {
  public:
-  float fieldOfView = 50.0f;  // vertical, degrees
+  float fieldOfView = 50.0f;  // vertical, degrees, at fitAspect or wider
+  float fitAspect = 0.0f;
+  float minHalfWidthTan = 0.0f;
   float nearClip = 0.3f;
   float farClip = 120.0f;
+
+  // The vertical field of view, in degrees, on a screen of this width / height.
+  float VerticalFieldOfView(float aspect) const;
+  // From world space to clip space, as the camera draws on a screen of this width / height.
+  glm::mat4 ViewProjection(float aspect) const;
 };
 
 // The sun of a visual style, and the air around it: a directional light along the object's

@@ -101,7 +101,14 @@ void main() {
     base *= mix(1.0, 0.94, smoothstep(0.44, 0.5, seam));
     float guide = abs(fract(vWorld.x / 1.5 + 0.5) - 0.5);
     base *= mix(1.0, 0.86, smoothstep(0.485, 0.5, guide));
-    base *= mix(0.8, 1.0, smoothstep(5.2, 4.6, abs(vWorld.x)));
+    float side = abs(vWorld.x);
+    base *= mix(0.85, 1.0, smoothstep(5.3, 4.5, side));
+    // The lane's border: a bright rail, then a dark gutter, rounded, to the edge.
+    float rail = smoothstep(5.36, 5.4, side) * smoothstep(5.56, 5.52, side);
+    base = mix(base, vec3(1.0), 0.55 * rail);
+    float gutter = smoothstep(5.54, 5.58, side);
+    float trough = 1.0 - abs((side - 5.78) / 0.22);
+    base = mix(base, base * (0.42 - 0.12 * trough), gutter);
   }
   vec3 l = -uLightDir;
   float ndl = max(dot(n, l), 0.0);
@@ -590,17 +597,8 @@ void Renderer::Render() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return;
   }
-  glm::mat4 view(1.0f), proj(1.0f);
-  glm::vec3 camPos(0, 10, -10);
-  {
-    const Transform& ct = camera->transform();
-    camPos = ct.position();
-    // The game's world is left-handed (+x to the right of a camera looking along +z); GL's view
-    // space is right-handed, so the view mirrors x, and triangles turn the other way round.
-    view = glm::scale(glm::mat4(1.0f), glm::vec3(-1, 1, 1)) * glm::lookAt(camPos, camPos + ct.forward(), ct.up());
-    proj = glm::perspective(glm::radians(camera->fieldOfView), static_cast<float>(r.width) / static_cast<float>(r.height),
-                            camera->nearClip, camera->farClip);
-  }
+  const glm::vec3 camPos = camera->transform().position();
+  const glm::mat4 viewProj = camera->ViewProjection(static_cast<float>(r.width) / static_cast<float>(r.height));
   const glm::vec3 lightDir = light ? glm::normalize(light->transform().forward()) : glm::normalize(glm::vec3(-0.4f, -1.0f, 0.5f));
   const glm::vec3 focus(0.0f, 0.0f, 1.0f);
   const float reach = 17.0f;  // half the side of the square the shadow map covers: the lane and a margin
@@ -632,7 +630,6 @@ void Renderer::Render() {
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   glUseProgram(r.lit);
-  const glm::mat4 viewProj = proj * view;
   glUniformMatrix4fv(r.litU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
   glUniformMatrix4fv(r.litU.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
   glUniform3fv(r.litU.lightDir, 1, glm::value_ptr(lightDir));

@@ -69,6 +69,7 @@ void GameManager::LoadLevel() {
   LevelConfig* level = TemplateManager::instance->GetLevelObj(CurrentLevel());
   currentLevelConfig = level;
   if (level && levelAnchor) level->transform().SetParent(&levelAnchor->transform(), true);
+  if (level && CameraManager::instance) CameraManager::instance->FitLevelWidth(level->gameObject());
   mGameScore = 0;
 }
 
@@ -104,11 +105,16 @@ void GameManager::StartGame() {
 
 void GameManager::SwitchStyle() {
   gameStyle = static_cast<GameStyle>(engine::Engine::random().Range(0, kGameStyleCount));
+  if (forcedStyle) gameStyle = *forcedStyle;
   const int chosen = static_cast<int>(gameStyle);
-  for (int i = 0; i < kGameStyleCount && i < static_cast<int>(styleLights.size()); ++i) {
-    if (!styleLights[i]) continue;
-    styleLights[i]->SetActive(false);
-    if (i == chosen) styleLights[i]->SetActive(true);
+  // Every other style's objects go first, so that two lights are never on at once.
+  for (auto* objects : {&styleLights, &styleDecor}) {
+    for (int i = 0; i < static_cast<int>(objects->size()); ++i) {
+      if ((*objects)[i] && i != chosen) (*objects)[i]->SetActive(false);
+    }
+  }
+  for (auto* objects : {&styleLights, &styleDecor}) {
+    if (chosen < static_cast<int>(objects->size()) && (*objects)[chosen]) (*objects)[chosen]->SetActive(true);
   }
   if (groundObj && chosen < static_cast<int>(styleMaterial.size())) {
     if (auto* renderer = groundObj->GetComponent<engine::MeshRenderer>()) renderer->material = styleMaterial[chosen];
@@ -207,7 +213,8 @@ void RegisterGameManager() {
       .Field("groundObj", &GameManager::groundObj)
       .Field("coinLabel", &GameManager::coinLabel)
       .Field("styleLights", &GameManager::styleLights)
-      .Field("styleMaterial", &GameManager::styleMaterial);
+      .Field("styleMaterial", &GameManager::styleMaterial)
+      .Field("styleDecor", &GameManager::styleDecor);
 }
 
 }  // namespace pinflick

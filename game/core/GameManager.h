@@ -8,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/data/codecs.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,12 @@ class GameManager : public TarvoGameManager {
   engine::Ref<engine::Label> coinLabel;
   std::vector<engine::Ref<engine::GameObject>> styleLights;  // index = GameStyle
   std::vector<engine::AssetRef> styleMaterial;               // index = GameStyle
+  // The surroundings of each style (the backdrop beyond the lane's end, the floor around it),
+  // shown with their style; index = GameStyle.
+  std::vector<engine::Ref<engine::GameObject>> styleDecor;
+  // Every level in this style instead of a random one (`--style`, for pictures and tests); the
+  // random source is drawn from all the same, so that the rest of a run does not change.
+  static inline std::optional<GameStyle> forcedStyle;
   bool mCanShootBall = false;
   int mGameScore = 0;
   engine::Ref<LevelConfig> currentLevelConfig;

@@ -11,6 +11,9 @@ namespace pinflick {
 
 class CameraManager : public engine::Component {
  public:
+  // Half the lane's width with its gutters, in world units.
+  static constexpr float kLaneHalfWidth = 6.0f;
+
   static inline engine::Ref<CameraManager> instance;
 
   engine::Ref<engine::GameObject> gameCamera;
@@ -22,9 +25,13 @@ class CameraManager : public engine::Component {
   float cameraInMenuSpeed = 8.0f;
   float cameraInGameSpeed = 8.0f;
 
+  void Awake() override;
   void Start() override;
   void LateUpdate() override;
 
+  // Widens the game camera just enough that everything `level` holds across the lane is in view
+  // from the over-look, whatever the screen's shape (see engine::Camera::minHalfWidthTan).
+  void FitLevelWidth(const engine::GameObject& level);
   void SwitchToOverLook(bool direct);
   void SwitchToFrontLook(bool direct);
   void Reset();

@@ -88,6 +88,16 @@ TEST_F(OffscreenFrame, LevelOneShowsSkyLanePinsAndBall) {
   EXPECT_GT(std::abs(sky[0] - lane[0]) + std::abs(sky[1] - lane[1]) + std::abs(sky[2] - lane[2]), 40);
 }
 
+// A tall phone's screen: the picture has the window's shape.
+TEST_F(OffscreenFrame, ATallWindowDrawsATallPicture) {
+  const auto png = dir_ / "tall.png";
+  ASSERT_EQ(Run("--seed 1 --autostart --frames 60 --window 450x1050 --screenshot " + png.string()), 0);
+  const Picture p = Load(png);
+  ASSERT_TRUE(p.data) << "no picture written";
+  EXPECT_EQ(p.w, 450);
+  EXPECT_EQ(p.h, 1050);
+}
+
 TEST_F(OffscreenFrame, TheSameScriptDrawsTheSamePictureHoweverBusyTheMachine) {
   // A bomb going off: its burst of pieces flies in random directions, and the frame is taken while
   // they fly. The runs share the machine with whatever else the test suite runs at the time.

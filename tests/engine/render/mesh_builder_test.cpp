@@ -385,4 +385,48 @@ TEST_P(BrokenBallTest, RefusedNamingTheFileAndField) {
 INSTANTIATE_TEST_SUITE_P(Descriptions, BrokenBallTest, testing::ValuesIn(kBroken),
                          [](const testing::TestParamInfo<BrokenCase>& p) { return std::string(p.param.name); });
 
+// The marks that tell a wall's behaviour lie just outside the box's faces, within them, facing out
+// (each triangle wound as its normal says, so that none is culled), and are spread across the face.
+class WallMarksTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(WallMarksTest, LieOnTheFacesAndFaceOutwards) {
+  const glm::vec3 half(1.0f, 0.5f, 0.15f);
+  const engine::MeshData m = engine::BuildMesh(
+      {{"shape", "roundedBox"}, {"size", {2, 1, 0.3}}, {"color", "#ff0000"}, {"marks", GetParam()}, {"markColor", "#ffffff"}}, kFile);
+  int markTriangles = 0;
+  glm::vec3 lo(1e9f), hi(-1e9f);
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const engine::MeshVertex& a = m.vertices[m.indices[i]];
+    const engine::MeshVertex& b = m.vertices[m.indices[i + 1]];
+    const engine::MeshVertex& c = m.vertices[m.indices[i + 2]];
+    if (a.color != kWhite) continue;
+    ++markTriangles;
+    const glm::vec3 wound = glm::cross(b.position - a.position, c.position - a.position);
+    if (glm::length(wound) < 1e-8f) continue;  // the sliver seams of a round part draw nothing
+    EXPECT_GT(glm::dot(wound, a.normal), 0.0f) << "a mark turned inwards at " << a.position.x << ", " << a.position.y;
+    for (const engine::MeshVertex* v : {&a, &b, &c}) {
+      // (A turning wall's hub stands a little above its top and wider than the wall.)
+      EXPECT_TRUE(glm::all(glm::lessThanEqual(glm::abs(v->position), half + glm::vec3(0.01f, 0.07f, 0.06f))));
+      lo = glm::min(lo, v->position);
+      hi = glm::max(hi, v->position);
+    }
+  }
+  EXPECT_GT(markTriangles, 0);
+  EXPECT_GT(hi.x - lo.x, 1.0f) << "marks bunched along the wall";
+  EXPECT_LT(lo.y, -0.05f) << "no mark below the middle";
+  EXPECT_GT(hi.y, 0.05f) << "no mark above the middle";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WallMarksTest, testing::Values("slide", "rise", "turn", "band"));
+
+TEST(WallMarks, UnknownKindIsRefusedNamingTheField) {
+  try {
+    engine::BuildMesh({{"shape", "roundedBox"}, {"marks", "wobble"}}, kFile);
+    FAIL() << "built";
+  } catch (const engine::DataError& e) {
+    EXPECT_EQ(e.field(), "marks");
+    EXPECT_THAT(e.problem(), testing::HasSubstr("slide, rise, turn or band"));
+  }
+}
+
 }  // namespace

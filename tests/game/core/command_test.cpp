@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -127,5 +128,31 @@ INSTANTIATE_TEST_SUITE_P(Values, PrefsSetIntTest,
                            }
                            return "Value_" + name + "_" + std::to_string(p.index);
                          });
+
+struct RefusedFlag {
+  const char* name;
+  std::vector<std::string> args;
+  const char* flag;  // the message names it
+};
+
+class RefusedFlagTest : public CommandTest, public testing::WithParamInterface<RefusedFlag> {};
+
+TEST_P(RefusedFlagTest, StopsBeforeTheGameNamingTheFlag) {
+  std::vector<std::string> args = {"--headless", "--frames", "1"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const CommandOutcome o = Run(args);
+  EXPECT_NE(o.status, 0);
+  EXPECT_NE(o.err.find(GetParam().flag), std::string::npos) << o.err;
+  EXPECT_FALSE(std::filesystem::exists(command_.dataDir() / "prefs.db")) << "a refused run must not touch the store";
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, RefusedFlagTest,
+                         testing::Values(RefusedFlag{"WindowOneSide", {"--window", "540"}, "--window"},
+                                         RefusedFlag{"WindowTooSmall", {"--window", "10x10"}, "--window"},
+                                         RefusedFlag{"WindowTooLarge", {"--window", "540x90000"}, "--window"},
+                                         RefusedFlag{"WindowThreeSides", {"--window", "540x960x2"}, "--window"},
+                                         RefusedFlag{"WindowWords", {"--window", "wide"}, "--window"},
+                                         RefusedFlag{"StyleUnknown", {"--style", "pink"}, "--style"}),
+                         [](const testing::TestParamInfo<RefusedFlag>& p) { return std::string(p.param.name); });
 
 }  // namespace
