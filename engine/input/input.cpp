@@ -36,7 +36,10 @@ void Input::BeginFrame() {
     position_ = e.at;
     switch (e.kind) {
       case Kind::Down:
-        if (!held_) downThisFrame_ = true;
+        if (!held_) {
+          downThisFrame_ = true;
+          pressedAt_ = e.at;
+        }
         held_ = true;
         break;
       case Kind::Up:

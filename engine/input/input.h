@@ -35,6 +35,9 @@ class Input : public EngineSystem {
   bool GetPointer() const { return held_; }
   bool GetPointerUp() const { return upThisFrame_; }
   glm::vec3 pointerPosition() const { return glm::vec3(position_, 0.0f); }
+  // Where the last press went down. On a slow frame a whole quick flick (press, moves, release)
+  // can arrive at once: pointerPosition() is then where it ended, this where it began.
+  glm::vec3 pressPosition() const { return glm::vec3(pressedAt_, 0.0f); }
 
   // The interface took the current press (a button under the pointer): from the frame it went
   // down until the frame it is released, the play field leaves it alone.
@@ -54,6 +57,7 @@ class Input : public EngineSystem {
   int height_ = 960;
   std::vector<Event> queue_;
   glm::vec2 position_{0.0f};
+  glm::vec2 pressedAt_{0.0f};
   bool held_ = false;
   bool downThisFrame_ = false;
   bool upThisFrame_ = false;

@@ -56,7 +56,7 @@ void FlickControl::HandleNonMobileInput() {
     return;
   }
   if (input.GetPointerDown()) {
-    m_touchStart = input.pointerPosition();
+    m_touchStart = input.pressPosition();
     m_couldbeswipe = true;
     m_pressed = true;
   }

@@ -152,6 +152,32 @@ INSTANTIATE_TEST_SUITE_P(
                     PullCase{"DownRightGoesLeft", {270, 576}, {370, 336}, true, -1}),
     [](const testing::TestParamInfo<PullCase>& p) { return p.param.name; });
 
+// A slow frame can take a whole quick flick at once (press, moves and release between two frames):
+// it launches as the same pull made over many frames does, from where the press went down.
+TEST(FlickInOneFrame, LaunchesAsTheSamePullOverManyFrames) {
+  ScratchFolder scratch;
+  const glm::vec2 from{270, 576}, to{200, 336};
+  glm::vec3 overFrames{0.0f};
+  {
+    GameScene g(scratch.Path() / "frames", 1);
+    g.Start();
+    const DragResult r = DragAndWatch(g, from, to);
+    ASSERT_TRUE(r.launched);
+    overFrames = r.velocity;
+  }
+  GameScene g(scratch.Path() / "one", 1);
+  g.Start();
+  const int balls = BallsInScene(g);
+  g.input().PointerDown(from);
+  for (int k = 1; k <= 18; ++k) g.input().PointerMove(from + (to - from) * (static_cast<float>(k) / 18.0f));
+  g.input().PointerUp(to);
+  g.Frame();
+  ASSERT_GT(BallsInScene(g), balls) << "the flick launched nothing";
+  ASSERT_NE(g.ball(), nullptr);
+  g.Frames(3);
+  EXPECT_LT(glm::length(BodyOf(*g.ball()).velocity() - overFrames), 1e-3f * glm::length(overFrames));
+}
+
 // Pulls that reach or pass the clamps (half the screen's width sideways, a quarter of its height
 // back): each group launches exactly alike and shows the same aim line.
 struct ClampGroup {
