@@ -39,6 +39,8 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -63,16 +65,42 @@ constexpr int kMaxLoadingFrames = 3000;
 
 std::optional<engine::SntpServer> TimeServer(const GameOptions& options, const BuildSettings& settings) {
   std::string server = options.timeServer;
-  // Headless runs are tests and scripted checks: they reach a time server only when told which.
-  if (server.empty() && options.headless) return std::nullopt;
+  // Headless and offscreen runs are tests, pictures and scripted checks: they reach a time server
+  // only when told which.
+  if (server.empty() && (options.headless || !options.screenshot.empty())) return std::nullopt;
   if (server.empty()) server = settings.timeServer;
   return engine::ParseSntpServer(server);
 }
 
 bool InGameScene(engine::Engine& engine) { return engine.scene() && engine.scene()->name() == "game"; }
 
+// How many levels the game scene's catalogue lists (its TemplateManager's level list), or nothing
+// when the scene cannot be read: then the scene's own load reports what is wrong.
+std::optional<int> CatalogueLevelCount(const std::filesystem::path& contentDir) {
+  std::ifstream in(contentDir / "scenes" / "game.json");
+  const nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+  std::optional<int> count;
+  const std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& node) {
+    if (count || !(node.is_object() || node.is_array())) return;
+    if (node.is_object() && node.value("type", nlohmann::json()) == "TemplateManager") {
+      const auto list = node.find("levelTemplates");
+      if (list != node.end() && list->is_array()) count = static_cast<int>(list->size());
+      return;
+    }
+    for (const auto& child : node) find(child);
+  };
+  find(scene);
+  return count;
+}
+
 // Empty when the options make a run, else why not.
-std::string CheckOptions(const GameOptions& options) {
+std::string CheckOptions(const GameOptions& options, std::optional<int> levelCount) {
+  if (options.level && levelCount && (*options.level < 1 || *options.level > *levelCount)) {
+    return "--level " + std::to_string(*options.level) + ": the game has levels 1 to " + std::to_string(*levelCount);
+  }
+  if (!options.timeServer.empty() && !engine::IsSntpServerSetting(options.timeServer)) {
+    return "--time-server '" + options.timeServer + "': expected HOST[:PORT] or off";
+  }
   if (options.headless && !options.frames && options.script.empty() && !options.quitAfter && !options.driver) {
     return "--headless needs --frames, --script or --quit-after to know when to stop";
   }
@@ -83,12 +111,21 @@ std::string CheckOptions(const GameOptions& options) {
   return {};
 }
 
-// The script's commands, or a message naming what is wrong.
-std::optional<engine::ScriptParse> ReadScript(const std::filesystem::path& file) {
+// The script's commands (a line it cannot read is named in their `error`), or nothing, with
+// `problem` saying why the file cannot be read at all.
+std::optional<engine::ScriptParse> ReadScript(const std::filesystem::path& file, std::string& problem) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    problem = "is a folder, not a script file";
+    return std::nullopt;
+  }
   std::ifstream in(file);
-  if (!in) return std::nullopt;
   std::stringstream text;
-  text << in.rdbuf();
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    problem = "cannot read it";
+    return std::nullopt;
+  }
   return engine::ParseScript(text.str(), file.string());
 }
 
@@ -96,6 +133,38 @@ bool WriteText(const std::filesystem::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::trunc);
   out << text;
   return static_cast<bool>(out);
+}
+
+// The state dump at exit. A regular file is replaced; anything else (a pipe, a terminal, the
+// standard output itself under another name such as /dev/stdout) is written to as it is, never
+// truncated, so that a redirected output keeps what the run wrote before.
+bool WriteDump(const std::filesystem::path& file, const std::string& text) {
+  struct stat target {};
+  if (::stat(file.c_str(), &target) != 0) return WriteText(file, text);
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat stream {};
+    if (::fstat(fd, &stream) == 0 && stream.st_dev == target.st_dev && stream.st_ino == target.st_ino) {
+      std::ostream& out = fd == STDOUT_FILENO ? std::cout : std::cerr;
+      out << text << std::flush;
+      return static_cast<bool>(out);
+    }
+  }
+  if (S_ISREG(target.st_mode)) return WriteText(file, text);
+  std::ofstream out(file, std::ios::app);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+// A stored current level outside the catalogue (left by an older game or a support command) is
+// brought back to the level the game actually plays, with one warning; later runs then say nothing.
+void KeepStoredLevelInCatalogue(std::optional<int> levelCount) {
+  if (!levelCount || *levelCount < 1) return;
+  const int stored = GameManager::CurrentLevel();
+  const int played = std::clamp(stored, 1, *levelCount);
+  if (played == stored) return;
+  std::cerr << "pinflick: the stored CurrentLevel " << stored << " is not among the game's levels 1 to " << *levelCount
+            << "; level " << played << " is played and stored instead\n";
+  GameManager::SetCurrentLevel(played);
 }
 
 // The state of the run, rewritten whenever it changes: a watcher (a test, a tool) polls the file.
@@ -166,7 +235,8 @@ bool SetUpAds(const GameOptions& options, bool unattended) {
 }  // namespace
 
 int RunGame(const GameOptions& options) {
-  if (const std::string problem = CheckOptions(options); !problem.empty()) {
+  const std::optional<int> levelCount = CatalogueLevelCount(options.contentDir);
+  if (const std::string problem = CheckOptions(options, levelCount); !problem.empty()) {
     std::cerr << "pinflick: " << problem << "\n";
     return 2;
   }
@@ -186,9 +256,10 @@ int RunGame(const GameOptions& options) {
 
   std::optional<engine::ScriptParse> script;
   if (!options.script.empty()) {
-    script = ReadScript(options.script);
+    std::string problem;
+    script = ReadScript(options.script, problem);
     if (!script) {
-      std::cerr << "pinflick: cannot read the script " << options.script << "\n";
+      std::cerr << "pinflick: --script " << options.script.string() << ": " << problem << "\n";
       return 2;
     }
     if (!script->error.empty()) {
@@ -199,6 +270,10 @@ int RunGame(const GameOptions& options) {
 
   std::error_code ec;
   std::filesystem::create_directories(options.dataDir, ec);
+  if (ec) {
+    std::cerr << "pinflick: cannot make the data folder " << options.dataDir << ": " << ec.message() << "\n";
+    return 1;
+  }
   std::string warning;
   std::unique_ptr<engine::PrefsStore> store;
   try {
@@ -271,11 +346,18 @@ int RunGame(const GameOptions& options) {
     return 1;
   }
   engine::SharedClock::Install(clock.get());
+  // The first sync starts now, on the clock's own thread, so that the first time the game asks
+  // for the date it may already have the server's answer.
+  clock->RequestSync();
   struct UninstallClock {
     ~UninstallClock() { engine::SharedClock::Install(nullptr); }
   } uninstallClock;
 
-  if (options.level) GameManager::SetCurrentLevel(*options.level);
+  if (options.level) {
+    GameManager::SetCurrentLevel(*options.level);
+  } else {
+    KeepStoredLevelInCatalogue(levelCount);
+  }
   GameManager::forcedStyle.reset();
   if (!options.style.empty()) {
     static constexpr std::array<std::string_view, kGameStyleCount> kStyles = {"green", "yellow", "blue", "purple", "white"};
@@ -433,11 +515,17 @@ int RunGame(const GameOptions& options) {
       status = 1;
     }
   }
-  if (!options.dumpState.empty() && !WriteText(options.dumpState, DumpState(engine).dump(2) + "\n")) {
+  if (!options.dumpState.empty() && !WriteDump(options.dumpState, DumpState(engine).dump(2) + "\n")) {
     std::cerr << "pinflick: cannot write " << options.dumpState << "\n";
     status = status ? status : 1;
   }
-  engine::PlayerPrefs::Save();
+  // Writes a failed save kept are tried once more; if they still cannot be saved, the player's
+  // progress of this run is lost and the run failed.
+  if (!engine::PlayerPrefs::Save()) {
+    std::cerr << "pinflick: the player's progress could not be saved in " << store->File() << ": "
+              << store->SaveFailure() << "\n";
+    status = status ? status : 1;
+  }
   // The scene goes while every system it may call on its way out still exists.
   engine.SetScene(nullptr);
   if (renderer) engine.RemoveSystem(renderer.get());

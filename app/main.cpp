@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -54,6 +55,31 @@ std::optional<std::pair<int, int>> ParseWindowSize(const std::string& text) {
   return std::pair{*w, *h};
 }
 
+// Validators whose messages CLI11 prefixes with the flag's name.
+std::string NotEmpty(const std::string& text) { return text.empty() ? "expected a name, not an empty one" : ""; }
+
+// A whole number from 0 to 2^64-1, in decimal; "-1" and "18446744073709551616" do not wrap.
+std::string SeedValue(const std::string& text) {
+  uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  const bool whole = !text.empty() && ec == std::errc() && end == text.data() + text.size();
+  return whole ? std::string() : "expected a whole number from 0 to 18446744073709551615";
+}
+
+// A whole number from `least` to the largest int, in decimal.
+CLI::Validator WholeNumberFrom(int least) {
+  const std::string expected =
+      "expected a whole number from " + std::to_string(least) + " to " + std::to_string(INT_MAX);
+  return CLI::Validator(
+      [least, expected](const std::string& text) {
+        int v = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < least) return expected;
+        return std::string();
+      },
+      "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,15 +92,15 @@ int main(int argc, char** argv) {
   std::optional<uint64_t> seed;
   std::optional<int> level, frames;
   std::string script, dump;
-  app.add_option("--data-dir", dataDir, "folder of the player's store (prefs.db)");
+  app.add_option("--data-dir", dataDir, "folder of the player's store (prefs.db)")->check(NotEmpty);
   app.add_option("--content", contentDir, "the game's content folder");
-  app.add_option("--seed", seed, "seed of the random source");
-  app.add_option("--level", level, "make level N the current level (locks are not checked)")->check(CLI::PositiveNumber);
+  app.add_option("--seed", seed, "seed of the random source (0 to 2^64-1)")->check(SeedValue);
+  app.add_option("--level", level, "make level N the current level (locks are not checked)")->check(WholeNumberFrom(1));
   app.add_flag("--autostart", game.autostart, "start the level as the menu's start button does");
   app.add_flag("--headless", game.headless, "no window, GL or audio device; fixed 1/60 s frames");
-  app.add_option("--frames", frames, "stop after N frames of the game scene")->check(CLI::NonNegativeNumber);
+  app.add_option("--frames", frames, "stop after N frames of the game scene")->check(WholeNumberFrom(0));
   app.add_option("--script", script, "play a script of input, then stop");
-  app.add_option("--dump-state", dump, "at exit, write the run's state as JSON");
+  app.add_option("--dump-state", dump, "at exit, write the run's state as JSON")->check(NotEmpty);
   std::string screenshot, liveState;
   app.add_option("--screenshot", screenshot, "render offscreen and write the last frame as a PNG");
   app.add_option("--live-state", liveState, "while running, keep the run's state as JSON in this file");
@@ -97,7 +123,9 @@ int main(int argc, char** argv) {
   prefsSet->add_option("KEY", key)->required();
   prefsSet->add_option("VALUE", value)->required();
   prefsSet->add_flag("--int", asInt, "store VALUE as an integer");
-  for (auto* sub : {prefs, prefsDump, prefsSet}) sub->add_option("--data-dir", dataDir, "folder of the player's store");
+  for (auto* sub : {prefs, prefsDump, prefsSet}) {
+    sub->add_option("--data-dir", dataDir, "folder of the player's store")->check(NotEmpty);
+  }
 
   try {
     app.parse(argc, argv);

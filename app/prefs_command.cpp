@@ -26,7 +26,8 @@ std::string Escape(const std::string& s) {
 int PrefsDump(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
   if (!std::filesystem::exists(file)) return 0;  // a fresh install has nothing stored yet
   try {
-    engine::PrefsStore store(file);
+    // Read-only: looking must not change the file (no schema into an empty file, no journal mode).
+    engine::PrefsStore store(file, engine::PrefsStore::Access::kReadOnly);
     for (const auto& e : store.Entries()) {
       out << Escape(e.key) << '\t' << (e.isInt ? std::to_string(e.intValue) : Escape(e.text)) << '\n';
     }

@@ -42,22 +42,35 @@ struct Session {
 
 std::string Shown(const std::filesystem::path& file) { return file.lexically_normal().generic_string(); }
 
-void WriteAtomically(const std::filesystem::path& file, const std::string& text) {
-  const auto temp = file.string() + ".rebuild";
+}  // namespace
+
+void ReplaceLevelFile(const std::filesystem::path& file, const std::string& text, const FileRenamer& rename) {
+  namespace fs = std::filesystem;
+  // Through a symlink, the link's target is rewritten and the link stays a link.
+  const fs::path target = fs::is_symlink(fs::symlink_status(file)) ? fs::canonical(file) : file;
+  const fs::path temp = target.string() + ".rebuild";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
     if (!out) {
       std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      throw std::runtime_error("cannot write " + temp);
+      if (fs::is_regular_file(fs::symlink_status(temp, ec))) fs::remove(temp, ec);
+      throw std::runtime_error("cannot write " + Shown(temp));
     }
   }
-  std::filesystem::rename(temp, file);
+  std::error_code ec;
+  if (rename) {
+    rename(temp, target, ec);
+  } else {
+    fs::rename(temp, target, ec);
+  }
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw std::runtime_error("cannot replace " + Shown(target) + " with its rebuild: " + ec.message());
+  }
 }
-
-}  // namespace
 
 int RebuildLevels(const std::filesystem::path& contentDir, const std::vector<std::filesystem::path>& files,
                   std::ostream& out, std::ostream& err) {
@@ -69,11 +82,11 @@ int RebuildLevels(const std::filesystem::path& contentDir, const std::vector<std
       LevelConfig& level = session.Load(file, shown);
       level.UpdateLevelData();
       const std::string text = engine::FormatDataFile(engine::SaveObject(level.gameObject(), shown));
-      WriteAtomically(file, text);
+      ReplaceLevelFile(file, text);
       out << shown << ": rebuilt (" << level.Pins().size() << " pins)\n";
     } catch (const engine::DataError& e) {
-      // Errors raised while rebuilding know the object but not the file.
-      const std::string what = e.file().empty() ? shown + ": " + e.what() : e.what();
+      // Errors raised while rebuilding or writing know the object but not the file.
+      const std::string what = e.file().empty() ? engine::DataError(shown, e.objectPath(), e.field(), e.problem()).what() : e.what();
       err << "pinflick-levels: " << what << " (file left unchanged)\n";
       ++failed;
     } catch (const std::exception& e) {

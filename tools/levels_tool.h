@@ -5,9 +5,18 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace pinflick {
+
+// Moves a written file into place; std::filesystem::rename unless a test stands in for it.
+using FileRenamer = std::function<void(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec)>;
+
+// Writes `text` as the new content of `file` (of its target, when `file` is a symlink, which stays
+// a link): first to FILE.rebuild beside it, then renamed over it, so that the file is either as
+// it was or complete. When that fails, FILE.rebuild is removed and it throws, telling why.
+void ReplaceLevelFile(const std::filesystem::path& file, const std::string& text, const FileRenamer& rename = {});
 
 // Rebuilds each level file from the current templates and writes it back. A file that cannot be
 // rebuilt is reported on `err` with its name and the cause, and left as it was. Returns the

@@ -5,6 +5,7 @@
 #include "engine/data/template.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -31,9 +32,15 @@ double RoundForFile(double v) {
 }
 
 void Codec<int>::Read(const nlohmann::json& j, int& v, const ReadContext& ctx) {
+  // An unsigned number above the signed range (18446744073709551615) must not come back as -1.
+  if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+    ctx.Fail("number " + j.dump() + " out of range for a whole number");
+  }
   if (j.is_number_integer()) {
     const auto x = j.get<long long>();
-    if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max()) ctx.Fail("number out of range");
+    if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max()) {
+      ctx.Fail("number " + j.dump() + " out of range for a whole number");
+    }
     v = static_cast<int>(x);
     return;
   }
@@ -45,6 +52,20 @@ void Codec<int>::Read(const nlohmann::json& j, int& v, const ReadContext& ctx) {
     }
   }
   ctx.Fail("expected a whole number, found " + JsonKind(j));
+}
+
+void Codec<float>::Read(const nlohmann::json& j, float& v, const ReadContext& ctx) {
+  if (!j.is_number()) ctx.Fail("expected a number, found " + JsonKind(j));
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max()) ctx.Fail("number " + j.dump() + " out of range");
+  v = j.get<float>();
+}
+
+void Codec<double>::Read(const nlohmann::json& j, double& v, const ReadContext& ctx) {
+  if (!j.is_number()) ctx.Fail("expected a number, found " + JsonKind(j));
+  const double d = j.get<double>();
+  if (!std::isfinite(d)) ctx.Fail("number out of range");
+  v = d;
 }
 
 namespace {
@@ -80,7 +101,7 @@ void Codec<Color>::Read(const nlohmann::json& j, Color& v, const ReadContext& ct
     float parts[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < j.size(); ++i) {
       if (!j[i].is_number()) ctx.Fail("colour components must be numbers");
-      parts[i] = j[i].get<float>();
+      Codec<float>::Read(j[i], parts[i], ctx);
     }
     v = {parts[0], parts[1], parts[2], parts[3]};
     return;
@@ -140,6 +161,25 @@ nlohmann::json Codec<Ref<GameObject>>::Write(const Ref<GameObject>& v, const Wri
   return ctx.pathOf(v.get());
 }
 
+namespace {
+
+// Why a resource path names no file: a link leading out of the content folder or in a loop says
+// so, anything else is simply missing.
+std::string MissingProblem(const Resources& resources, const std::string& path, bool isTemplate) {
+  try {
+    if (isTemplate) {
+      resources.TemplateFile(path);
+    } else {
+      resources.AssetFile(path);
+    }
+  } catch (const DataError& e) {
+    return e.problem();
+  }
+  return (isTemplate ? "no template '" : "no asset '") + path + "'";
+}
+
+}  // namespace
+
 const Template& TemplateRef::get() const {
   if (!loaded_) {
     if (path_.empty()) throw DataError("", "", "", "an empty template reference was used");
@@ -157,7 +197,7 @@ void Codec<TemplateRef>::Read(const nlohmann::json& j, TemplateRef& v, const Rea
   const std::string path = j.get<std::string>();
   if (!path.empty()) {
     if (std::string problem = Resources::CheckPath(path); !problem.empty()) ctx.Fail(problem);
-    if (ctx.resources && !ctx.resources->TemplateExists(path)) ctx.Fail("no template '" + path + "'");
+    if (ctx.resources && !ctx.resources->TemplateExists(path)) ctx.Fail(MissingProblem(*ctx.resources, path, true));
   }
   v = TemplateRef(path);
 }
@@ -171,7 +211,7 @@ void Codec<AssetRef>::Read(const nlohmann::json& j, AssetRef& v, const ReadConte
   const std::string path = j.get<std::string>();
   if (!path.empty()) {
     if (std::string problem = Resources::CheckPath(path); !problem.empty()) ctx.Fail(problem);
-    if (ctx.resources && !ctx.resources->AssetExists(path)) ctx.Fail("no asset '" + path + "'");
+    if (ctx.resources && !ctx.resources->AssetExists(path)) ctx.Fail(MissingProblem(*ctx.resources, path, false));
   }
   v = AssetRef{path};
 }

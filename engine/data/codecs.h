@@ -77,21 +77,16 @@ struct Codec<int> {
   static nlohmann::json Write(int v, const WriteContext&) { return v; }
 };
 
+// Numbers a float cannot hold (1e39) are refused, not read as infinity.
 template <>
 struct Codec<float> {
-  static void Read(const nlohmann::json& j, float& v, const ReadContext& ctx) {
-    if (!j.is_number()) ctx.Fail("expected a number, found " + JsonKind(j));
-    v = j.get<float>();
-  }
+  static void Read(const nlohmann::json& j, float& v, const ReadContext& ctx);
   static nlohmann::json Write(float v, const WriteContext&) { return RoundForFile(v); }
 };
 
 template <>
 struct Codec<double> {
-  static void Read(const nlohmann::json& j, double& v, const ReadContext& ctx) {
-    if (!j.is_number()) ctx.Fail("expected a number, found " + JsonKind(j));
-    v = j.get<double>();
-  }
+  static void Read(const nlohmann::json& j, double& v, const ReadContext& ctx);
   static nlohmann::json Write(double v, const WriteContext&) { return RoundForFile(v); }
 };
 
@@ -111,7 +106,7 @@ struct Codec<glm::vec<N, float, glm::defaultp>> {
     if (!j.is_array() || j.size() != static_cast<size_t>(N)) ctx.Fail("expected a list of " + std::to_string(N) + " numbers, found " + JsonKind(j));
     for (glm::length_t i = 0; i < N; ++i) {
       if (!j[i].is_number()) ctx.Fail("expected a list of " + std::to_string(N) + " numbers");
-      v[i] = j[i].get<float>();
+      Codec<float>::Read(j[i], v[i], ctx);
     }
   }
   static nlohmann::json Write(const V& v, const WriteContext&) {
@@ -147,11 +142,12 @@ template <class E>
 struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
   static void Read(const nlohmann::json& j, E& v, const ReadContext& ctx) {
     if (j.is_number_integer()) {
-      v = static_cast<E>(j.get<int>());
+      int i = 0;
+      Codec<int>::Read(j, i, ctx);
       if constexpr (HasEnumNames<E>::value) {
-        const int i = j.get<int>();
         if (i < 0 || i >= static_cast<int>(EnumNames<E>::names.size())) ctx.Fail("no value " + std::to_string(i));
       }
+      v = static_cast<E>(i);
       return;
     }
     if constexpr (HasEnumNames<E>::value) {

@@ -9,6 +9,10 @@
 
 namespace engine {
 
+// The text of `value` (an object tree as SaveObject writes it, or any JSON value). A number that
+// is not finite (a float that overflowed to inf) has no form in JSON: it throws DataError naming
+// the object path and the field that hold it, with no file (the caller knows it), and nothing is
+// returned.
 std::string FormatDataFile(const nlohmann::json& value);
 
 }  // namespace engine

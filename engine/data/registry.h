@@ -11,8 +11,10 @@
 // plain records, references to objects and components of the same file (by path), templates and
 // assets (by resource path).
 //
-// A type may also register checks that need the whole tree (a handler name binds to a method up
-// the tree): they run once the outermost build is complete, see CheckBuiltTree.
+// A type may register checks of its own values (a mass above zero, a hull with a volume): they run
+// on every build, as soon as the component's fields are read, see TypeBuilder::CheckValues. It may
+// also register checks that need the whole tree (a handler name binds to a method up the tree):
+// they run once the outermost build is complete, see CheckBuiltTree.
 #pragma once
 
 #include "engine/core/component.h"
@@ -50,6 +52,20 @@ struct CheckContext {
 
 using CheckFn = std::function<void(const Component&, const CheckContext&)>;
 
+// Where a component's own values are checked, for the error it raises. A field is named as the
+// file spells it: Fail("mass", ...) names "Rigidbody.mass", or "Ball/Rigidbody.mass" in an override.
+struct ValueContext {
+  std::string file;
+  std::string objectPath;
+  std::string fieldPrefix;  // "Rigidbody.", "Ball/Rigidbody."
+
+  [[noreturn]] void Fail(const std::string& field, const std::string& problem) const {
+    throw DataError(file, objectPath, fieldPrefix + field, problem);
+  }
+};
+
+using ValueCheckFn = std::function<void(const Component&, const ValueContext&)>;
+
 struct TypeInfo {
   std::string name;
   const std::type_info* type = nullptr;
@@ -58,6 +74,7 @@ struct TypeInfo {
   std::map<std::string, std::function<void(Component&)>, std::less<>> methods;
   std::vector<std::string> baseNames;  // nearest first
   std::vector<CheckFn> checks;         // the base types' first
+  std::vector<ValueCheckFn> valueChecks;  // the base types' first
 
   const FieldInfo* FindField(std::string_view field) const;
   bool IsA(std::string_view typeName) const;
@@ -94,6 +111,16 @@ class TypeBuilder {
   // through CheckContext::Fail.
   TypeBuilder& Check(std::function<void(const T&, const CheckContext&)> check) {
     info_.checks.push_back([check = std::move(check)](const Component& c, const CheckContext& ctx) {
+      check(static_cast<const T&>(c), ctx);
+    });
+    return *this;
+  }
+
+  // A check of a component's own values, run by every build once the component's fields (and an
+  // instance's overrides) are read, so that a broken value is refused where the file is loaded;
+  // throws through ValueContext::Fail.
+  TypeBuilder& CheckValues(std::function<void(const T&, const ValueContext&)> check) {
+    info_.valueChecks.push_back([check = std::move(check)](const Component& c, const ValueContext& ctx) {
       check(static_cast<const T&>(c), ctx);
     });
     return *this;
@@ -150,6 +177,7 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
   for (const auto& f : base.fields) Replace(f);
   for (const auto& [name, m] : base.methods) info_.methods.emplace(name, m);
   info_.checks.insert(info_.checks.begin(), base.checks.begin(), base.checks.end());
+  info_.valueChecks.insert(info_.valueChecks.begin(), base.valueChecks.begin(), base.valueChecks.end());
   info_.baseNames.push_back(base.name);
   info_.baseNames.insert(info_.baseNames.end(), base.baseNames.begin(), base.baseNames.end());
   return *this;

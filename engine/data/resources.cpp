@@ -8,11 +8,121 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 namespace engine {
 namespace {
 Resources* g_resources = nullptr;
+
+// Where a number that overflows stands in a data file: the object's path by the names of the
+// objects around it, and the field as a load would name it ("Rigidbody.mass", "position[1]").
+struct NumberPlace {
+  std::string objectPath;
+  std::string field;
+  std::string number;
+};
+
+// Follows the containers of a JSON text as it is read, up to the first error.
+class PlaceFinder : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  NumberPlace place;
+
+  bool null() override { return Value(); }
+  bool boolean(bool) override { return Value(); }
+  bool number_integer(number_integer_t) override { return Value(); }
+  bool number_unsigned(number_unsigned_t) override { return Value(); }
+  bool number_float(number_float_t, const string_t&) override { return Value(); }
+  bool string(string_t& s) override {
+    if (!frames_.empty() && frames_.back().object) {
+      if (frames_.back().key == "name") frames_.back().name = s;
+      if (frames_.back().key == "type") frames_.back().type = s;
+    }
+    return Value();
+  }
+  bool binary(binary_t&) override { return Value(); }
+  bool start_object(std::size_t) override { return Open(true); }
+  bool key(string_t& k) override {
+    frames_.back().key = k;
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(false); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string& token, const nlohmann::detail::exception&) override {
+    place.number = token;
+    Describe();
+    return false;
+  }
+
+ private:
+  struct Frame {
+    bool object = false;
+    bool node = false;  // an object of the scene tree
+    std::string key;    // in an object, the key being read
+    size_t index = 0;   // in a list, the element being read
+    std::string name = "GameObject";
+    std::string type;
+  };
+
+  bool Open(bool object) {
+    Frame f;
+    f.object = object;
+    if (object) {
+      if (frames_.empty()) {
+        f.node = true;  // a template's top object; a scene's top is told apart by its "objects"
+      } else if (frames_.size() >= 2 && !frames_.back().object) {
+        const std::string& list = frames_[frames_.size() - 2].key;
+        f.node = list == "children" || list == "objects";
+      }
+    }
+    frames_.push_back(std::move(f));
+    return true;
+  }
+  bool Close() {
+    frames_.pop_back();
+    return Value();
+  }
+  bool Value() {
+    if (!frames_.empty() && !frames_.back().object) ++frames_.back().index;
+    return true;
+  }
+
+  void Describe() {
+    size_t innermost = frames_.size();
+    for (size_t i = 0; i < frames_.size(); ++i) {
+      const Frame& f = frames_[i];
+      if (!f.node || (i == 0 && f.key == "objects")) continue;
+      place.objectPath += (place.objectPath.empty() ? "" : "/") + f.name;
+      innermost = i;
+    }
+    if (innermost == frames_.size()) return;
+    size_t i = innermost;
+    const std::string& first = frames_[i].key;
+    if (first == "components" && i + 2 < frames_.size()) {
+      i += 2;  // the list, then the component: its type and its key
+      place.field = frames_[i].type + "." + frames_[i].key;
+    } else if (first == "overrides" && i + 1 < frames_.size()) {
+      ++i;
+      place.field = frames_[i].key;
+    } else {
+      place.field = first;
+    }
+    for (++i; i < frames_.size(); ++i) {
+      place.field += frames_[i].object ? "." + frames_[i].key : "[" + std::to_string(frames_[i].index) + "]";
+    }
+  }
+
+  std::vector<Frame> frames_;
+};
+
+NumberPlace FindOverflow(const std::string& text) {
+  PlaceFinder finder;
+  nlohmann::json::sax_parse(text, &finder);
+  return finder.place;
 }
+
+}  // namespace
 
 Resources::Resources(std::filesystem::path contentRoot) {
   std::error_code ec;
@@ -57,6 +167,9 @@ std::filesystem::path Resources::Confined(const std::filesystem::path& file, std
   // Links inside the content folder may not lead out of it.
   std::error_code ec;
   const auto real = std::filesystem::weakly_canonical(file, ec);
+  if (ec == std::errc::too_many_symbolic_link_levels) {
+    throw DataError("", "", "", "resource path '" + std::string(path) + "' runs into a loop of links");
+  }
   if (!ec) {
     auto rel = real.lexically_relative(root_);
     if (rel.empty() || *rel.begin() == "..") {
@@ -86,7 +199,8 @@ bool Resources::TemplateExists(std::string_view path) const {
   if (auto it = exists_.find(key); it != exists_.end()) return it->second;
   bool found = false;
   try {
-    found = std::filesystem::is_regular_file(TemplateFile(path));
+    std::error_code ec;
+    found = std::filesystem::is_regular_file(TemplateFile(path), ec);
   } catch (const DataError&) {
   }
   exists_.emplace(key, found);
@@ -98,7 +212,8 @@ bool Resources::AssetExists(std::string_view path) const {
   if (auto it = exists_.find(key); it != exists_.end()) return it->second;
   bool found = false;
   try {
-    found = std::filesystem::is_regular_file(AssetFile(path));
+    std::error_code ec;
+    found = std::filesystem::is_regular_file(AssetFile(path), ec);
   } catch (const DataError&) {
   }
   exists_.emplace(key, found);
@@ -121,6 +236,10 @@ nlohmann::json Resources::ReadJson(const std::filesystem::path& file, const std:
     std::string what = e.what();
     if (auto at = what.find("parse error"); at != std::string::npos) what = what.substr(at);
     throw DataError(shownName, "", "", "not valid JSON: " + what);
+  } catch (const nlohmann::json::out_of_range&) {
+    // A number beyond what a double holds (1e999): read the text again to say where it stands.
+    const NumberPlace place = FindOverflow(text.str());
+    throw DataError(shownName, place.objectPath, place.field, "number " + place.number + " out of range");
   }
 }
 
@@ -129,7 +248,8 @@ std::shared_ptr<const Template> Resources::LoadTemplate(std::string_view path) {
   if (auto it = templates_.find(key); it != templates_.end()) return it->second;
   const auto file = TemplateFile(path);
   const std::string shown = ShownName(file);
-  if (!std::filesystem::is_regular_file(file)) throw DataError(shown, "", "", "no template '" + key + "'");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) throw DataError(shown, "", "", "no template '" + key + "'");
   auto json = ReadJson(file, shown);
   if (!json.is_object()) throw DataError(shown, "", "", "a template file holds one object");
   auto tmpl = std::make_shared<const Template>(key, shown, std::move(json), *this);

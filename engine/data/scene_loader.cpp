@@ -36,7 +36,14 @@ void Activate(Engine& engine, Resources& resources, const std::string& name, con
   auto roots = BuildObjects(file.objects, file.shown, resources);
   for (const auto& root : roots) CheckBuiltTree(*root, file.shown, nullptr);
   engine.SetScene(std::make_unique<Scene>(file.name.empty() ? name : file.name));
-  engine.scene()->AdoptAll(std::move(roots));
+  try {
+    engine.scene()->AdoptAll(std::move(roots));
+  } catch (...) {
+    // A hook that throws while the objects wake leaves some awake and some not: such a scene
+    // never runs. The old one is gone already, so none is left.
+    engine.SetScene(nullptr);
+    throw;
+  }
 }
 
 }  // namespace
@@ -184,6 +191,15 @@ void SceneManager::LoadScene(const std::string& name) { engine::LoadScene(engine
 
 void SceneManager::AddPreparer(std::string prefix, AssetPreparer prepare) {
   preparers_.emplace_back(std::move(prefix), std::move(prepare));
+}
+
+const std::string& SceneManager::lastError() const {
+  // A load that failed since the last frame began counts at once, so that no frame runs after it
+  // unchecked.
+  for (auto it = loads_.rbegin(); it != loads_.rend(); ++it) {
+    if ((*it)->failed()) return (*it)->error();
+  }
+  return lastError_;
 }
 
 void SceneManager::BeginFrame() {

@@ -27,7 +27,9 @@ namespace engine {
 
 class Resources;
 
-// Loads a scene now, replacing the active one. Throws DataError; the active scene is then untouched.
+// Loads a scene now, replacing the active one. Throws DataError: for a file that cannot be built the
+// active scene is then untouched; when a hook throws while the new objects wake (Awake, OnEnable),
+// no scene is left active and the hook's error is thrown on.
 void LoadScene(Engine& engine, Resources& resources, const std::string& name);
 
 // Makes one asset ready, by resource path. Main thread; a failure is the preparer's to log.
@@ -68,7 +70,8 @@ class AsyncSceneLoad : public std::enable_shared_from_this<AsyncSceneLoad> {
   // Called once per frame by whoever owns the load: makes the next items ready, and activates
   // when everything is ready and activation is allowed.
   void Poll();
-  // What went wrong, when the load failed (isDone stays false).
+  // What went wrong, when the load failed (isDone stays false). A failure while the scene's
+  // objects wake leaves no scene active (see LoadScene).
   const std::string& error() const { return error_; }
   bool failed() const { return !error_.empty(); }
 
@@ -119,8 +122,8 @@ class SceneManager : public EngineSystem {
   void AddPreparer(std::string prefix, AssetPreparer prepare);
   // Headless runs read scene files at once instead of in the background (see AsyncSceneLoad).
   void SetDeterministic(bool on) { deterministic_ = on; }
-  // The message of the last load that failed; empty when none did.
-  const std::string& lastError() const { return lastError_; }
+  // The message of the last load that failed, from the moment it failed; empty when none did.
+  const std::string& lastError() const;
 
   void BeginFrame() override;
 

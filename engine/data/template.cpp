@@ -8,6 +8,7 @@
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/euler_angles.hpp>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace engine {
@@ -17,6 +18,52 @@ using nlohmann::json;
 
 constexpr int kMaxNesting = 16;
 thread_local int t_nesting = 0;
+
+// One outermost build (a scene file, a template being loaded or instantiated) and the template
+// builds it runs inside it, on this thread: how deep the tree is where a nested build starts, how
+// many objects it made so far, and which templates are being built, outermost first.
+struct BuildState {
+  int level = 0;
+  int baseDepth = 0;
+  size_t objects = 0;
+  std::vector<std::string> templates;
+};
+thread_local BuildState t_build;
+
+class BuildScope {
+ public:
+  explicit BuildScope(const std::string* templatePath) : pushed_(templatePath != nullptr) {
+    if (t_build.level++ == 0) {
+      t_build.baseDepth = 0;
+      t_build.objects = 0;
+    }
+    if (pushed_) t_build.templates.push_back(*templatePath);
+  }
+  ~BuildScope() {
+    if (pushed_) t_build.templates.pop_back();
+    --t_build.level;
+  }
+  BuildScope(const BuildScope&) = delete;
+  BuildScope& operator=(const BuildScope&) = delete;
+
+ private:
+  bool pushed_;
+};
+
+// A fault of the whole build rather than of one template (a template that contains itself, too
+// many objects): passed up through the instances with only the place renamed, since its message
+// already says all there is, where wrapping it once per level would repeat it.
+class WholeBuildError : public DataError {
+ public:
+  using DataError::DataError;
+};
+
+std::string CycleText(const std::string& again) {
+  std::string chain;
+  auto from = std::find(t_build.templates.begin(), t_build.templates.end(), again);
+  for (auto it = from; it != t_build.templates.end(); ++it) chain += *it + " -> ";
+  return "templates nest too deep: '" + again + "' contains itself (" + chain + again + ")";
+}
 
 bool IsOneOf(const std::string& key, std::initializer_list<const char*> keys) {
   for (const char* k : keys) {
@@ -29,8 +76,10 @@ class Builder {
  public:
   Builder(const std::string& file, Resources& resources) : file_(file), resources_(resources) {}
 
-  std::unique_ptr<GameObject> Node(const json& node, const std::string& parentPath);
+  // `depth` counts the node's object from the top of the outermost tree (1 for a top-level object).
+  std::unique_ptr<GameObject> Node(const json& node, const std::string& parentPath, int depth);
   void ApplyFields();
+  void CheckValues() const;
 
  private:
   struct Pending {
@@ -105,13 +154,17 @@ void Builder::ApplyPlacement(const json& node, GameObject& o, const std::string&
     }
   }
   if (auto it = node.find("scale"); it != node.end()) {
+    glm::vec3 s;
     if (it->is_number()) {
-      t.SetLocalScale(glm::vec3(it->get<float>()));
+      float f = 1;
+      Codec<float>::Read(*it, f, ctxFor("scale"));
+      s = glm::vec3(f);
     } else {
-      glm::vec3 s;
       Codec<glm::vec3>::Read(*it, s, ctxFor("scale"));
-      t.SetLocalScale(s);
     }
+    // A flat or mirrored object has no sensible collider, and a mirrored one is drawn inside out.
+    if (s.x <= 0 || s.y <= 0 || s.z <= 0) ctxFor("scale").Fail("a scale must be above 0 on every axis");
+    t.SetLocalScale(s);
   }
 }
 
@@ -144,7 +197,15 @@ void Builder::RegisterPaths(GameObject& o, const std::string& path) {
   }
 }
 
-std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& parentPath) {
+std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& parentPath, int depth) {
+  // Checked before going down, so that no file can nest deep enough to exhaust the stack.
+  if (depth > kMaxObjectDepth) {
+    Fail(parentPath, "objects nest more than " + std::to_string(kMaxObjectDepth) + " levels deep");
+  }
+  if (++t_build.objects > kMaxObjectsPerBuild) {
+    throw WholeBuildError(file_, parentPath, "",
+                          "more than " + std::to_string(kMaxObjectsPerBuild) + " objects in one build (templates fan out too far)");
+  }
   if (!node.is_object()) Fail(parentPath, "an object must be a JSON object, found " + JsonKind(node));
   std::string name = "GameObject";
   if (auto it = node.find("name"); it != node.end()) {
@@ -165,13 +226,23 @@ std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& p
   if (isInstance) {
     std::string templatePath;
     Codec<std::string>::Read(node["template"], templatePath, MakeContext(file_, path, "template", nullptr, resources_));
+    if (std::find(t_build.templates.begin(), t_build.templates.end(), templatePath) != t_build.templates.end()) {
+      throw WholeBuildError(file_, path, "template", CycleText(templatePath));
+    }
     if (t_nesting >= kMaxNesting) Fail(path, "templates nest too deep (does '" + templatePath + "' contain itself?)");
     ++t_nesting;
+    const int savedBase = t_build.baseDepth;
+    t_build.baseDepth = depth - 1;
     try {
       auto tmpl = resources_.LoadTemplate(templatePath);
       o = tmpl->Build();
+    } catch (const WholeBuildError& e) {
+      --t_nesting;
+      t_build.baseDepth = savedBase;
+      throw WholeBuildError(file_, path, "template", e.problem());
     } catch (const DataError& e) {
       --t_nesting;
+      t_build.baseDepth = savedBase;
       // No file: the path itself was refused; the mistake is in this file, on this object.
       if (e.file().empty()) throw DataError(file_, path, "template", e.problem());
       if (e.file() != file_) {
@@ -180,6 +251,7 @@ std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& p
       throw;
     }
     --t_nesting;
+    t_build.baseDepth = savedBase;
     if (node.contains("name")) {
       o->SetName(name);
     } else {
@@ -201,7 +273,7 @@ std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& p
   if (auto it = node.find("children"); it != node.end()) {
     if (!it->is_array()) Fail(path, "'children' must be a list");
     for (const json& child : *it) {
-      o->transform().AttachBuiltChild(Node(child, path));
+      o->transform().AttachBuiltChild(Node(child, path, depth + 1));
     }
   }
   return o;
@@ -259,6 +331,13 @@ void Builder::ApplyFields() {
       if (!field) throw DataError(file_, p.objectPath, fieldName, "unknown field");
       field->read(*p.component, it.value(), MakeContext(file_, p.objectPath, fieldName, resolve, resources_));
     }
+  }
+}
+
+void Builder::CheckValues() const {
+  for (const Pending& p : pending_) {
+    const ValueContext ctx{file_, p.objectPath, p.fieldPrefix + p.type->name + "."};
+    for (const ValueCheckFn& check : p.type->valueChecks) check(*p.component, ctx);
   }
 }
 
@@ -330,10 +409,12 @@ json SaveNode(const GameObject& o, const std::string& path, const std::string& f
 
 std::vector<std::unique_ptr<GameObject>> BuildObjects(const json& nodes, const std::string& file, Resources& resources) {
   if (!nodes.is_array()) throw DataError(file, "", "", "expected a list of objects");
+  BuildScope scope(nullptr);
   Builder builder(file, resources);
   std::vector<std::unique_ptr<GameObject>> roots;
-  for (const json& node : nodes) roots.push_back(builder.Node(node, ""));
+  for (const json& node : nodes) roots.push_back(builder.Node(node, "", t_build.baseDepth + 1));
   builder.ApplyFields();
+  builder.CheckValues();
   return roots;
 }
 
@@ -356,9 +437,11 @@ Template::Template(std::string path, std::string file, nlohmann::json root, Reso
 
 std::unique_ptr<GameObject> Template::Build() const {
   // Straight from the parsed file: an instantiation reads the template, it never copies it.
+  BuildScope scope(&path_);
   Builder builder(file_, *resources_);
-  auto root = builder.Node(root_, "");
+  auto root = builder.Node(root_, "", t_build.baseDepth + 1);
   builder.ApplyFields();
+  builder.CheckValues();
   return root;
 }
 

@@ -28,6 +28,12 @@ namespace engine {
 
 class Resources;
 
+// Limits of one build (a scene file, or a template loaded or instantiated, with every template
+// instance inside it): how deep its objects may nest, counting the top object as 1, and how many
+// objects it may make. Beyond them the build is refused with an error naming the file and object.
+inline constexpr int kMaxObjectDepth = 64;
+inline constexpr size_t kMaxObjectsPerBuild = 20000;
+
 // Builds the objects of a list of file nodes: every object and component first, then every field,
 // so that references may point forwards. Nothing it builds is live; on error nothing is kept.
 std::vector<std::unique_ptr<GameObject>> BuildObjects(const nlohmann::json& nodes, const std::string& file,

@@ -70,13 +70,17 @@ IndependentClock::~IndependentClock() = default;
 void IndependentClock::RequestSync() {
   if (!server_) return;
   const auto now = steadyNow_();
+  bool first = false;
   {
     std::lock_guard lock(shared_->mutex);
     if (shared_->sync || shared_->running) return;
     if (shared_->failedAt && now - *shared_->failedAt < kRetryBackoff) return;
     shared_->running = true;
+    first = !shared_->failedAt;
   }
   Logger logger = spdlog::default_logger();
+  // Retries while offline stay quiet; the first query says where the time comes from.
+  if (first && logger) logger->info("independent clock: asking {}:{} for the time", server_->host, server_->port);
   try {
     std::thread(RunQuery, shared_, *server_, timeout_, logger).detach();
   } catch (const std::system_error& error) {

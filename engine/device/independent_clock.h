@@ -55,7 +55,8 @@ class IndependentClock {
 
   // Starts one background query unless the clock has no server, is synced, a query is already
   // running, or the last query failed less than kRetryBackoff ago. Cheap enough to call every
-  // frame; logs one line per query outcome.
+  // frame; logs a line when the first query starts and one per query outcome. The game calls it
+  // once at start-up, so that the first sync runs while the game loads.
   void RequestSync();
 
   bool IsSynced() const;

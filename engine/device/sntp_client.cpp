@@ -78,6 +78,17 @@ std::optional<HostPort> Split(std::string_view text) {
   return HostPort{text.substr(0, colon), text.substr(colon + 1)};
 }
 
+// The build's date from __DATE__ ("Mmm dd yyyy", the day padded with a space).
+std::chrono::sys_days BuildDay() {
+  constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  constexpr std::string_view kDate = __DATE__;
+  const auto month = static_cast<unsigned>(kMonths.find(kDate.substr(0, 3)) / 3 + 1);
+  const auto digit = [&](size_t i) { return kDate[i] == ' ' ? 0 : kDate[i] - '0'; };
+  const int day = digit(4) * 10 + digit(5);
+  const int year = digit(7) * 1000 + digit(8) * 100 + digit(9) * 10 + digit(10);
+  return std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{static_cast<unsigned>(day)};
+}
+
 // ---- wire format ----
 
 uint64_t ReadBigEndian64(const uint8_t* bytes) {
@@ -207,6 +218,10 @@ SntpResult AwaitReply(const Socket& sock, const addrinfo& server, uint64_t ourTr
       return SntpResult::Failure(*fault);
     }
     const auto transmit = FromNtpTimestamp(ReadBigEndian64(buffer.data() + kTransmitOffset));
+    const SntpDateWindow plausible = PlausibleSntpDates();
+    if (transmit < plausible.earliest || transmit > plausible.latest) {
+      return SntpResult::Failure(SntpError::ImplausibleDate);
+    }
     const auto halfRoundTrip = std::chrono::duration_cast<system_clock::duration>((receivedAt - sentAt) / 2);
     return SntpResult::Success({transmit + halfRoundTrip, receivedAt});
   }
@@ -230,6 +245,17 @@ std::optional<SntpServer> ParseSntpServer(std::string_view text) {
   return server;
 }
 
+bool IsSntpServerSetting(std::string_view text) {
+  const std::string_view trimmed = Trim(text);
+  return trimmed.empty() || IsOff(trimmed) || ParseSntpServer(trimmed).has_value();
+}
+
+SntpDateWindow PlausibleSntpDates() {
+  const std::chrono::sys_days built = BuildDay();
+  const auto afterTwentyYears = std::chrono::year_month_day(built) + std::chrono::years(20);
+  return {built - std::chrono::days(1), std::chrono::sys_days(afterTwentyYears)};
+}
+
 std::string_view ToString(SntpError error) {
   switch (error) {
     case SntpError::Resolve: return "host name gave no address";
@@ -245,6 +271,7 @@ std::string_view ToString(SntpError error) {
     case SntpError::StratumZero: return "kiss-of-death (stratum 0)";
     case SntpError::StratumTooHigh: return "server is unsynchronised (stratum above 15)";
     case SntpError::ZeroTransmit: return "reply has a zero transmit timestamp";
+    case SntpError::ImplausibleDate: return "reply is dated outside the years this build expects";
   }
   return "unknown error";
 }

@@ -27,6 +27,8 @@ struct SntpServer {
 // and "off" (any case), which mean "no server", and for malformed text (port not 1-65535, empty
 // host, unmatched bracket) so that a broken setting never sends traffic anywhere.
 std::optional<SntpServer> ParseSntpServer(std::string_view text);
+// True for text that ParseSntpServer reads as a server, and for "" and "off"; false for malformed text.
+bool IsSntpServerSetting(std::string_view text);
 
 enum class SntpError {
   Resolve,         // the host name gave no address
@@ -42,6 +44,7 @@ enum class SntpError {
   StratumZero,     // kiss-of-death: the server asks us to go away or slow down
   StratumTooHigh,  // stratum above 15: the server is not synchronised
   ZeroTransmit,    // the server's transmit timestamp is zero
+  ImplausibleDate, // the server's time lies outside PlausibleSntpDates()
 };
 
 // A short English description for logs, e.g. "no reply before the timeout".
@@ -68,6 +71,14 @@ class SntpResult {
   explicit SntpResult(std::variant<SntpTime, SntpError> value) : value_(value) {}
   std::variant<SntpTime, SntpError> value_;
 };
+
+// The dates a reply may carry: from a day before the date this program was built to twenty years
+// after it. A server whose clock says otherwise is broken or lying, and its answer is refused.
+struct SntpDateWindow {
+  std::chrono::system_clock::time_point earliest;
+  std::chrono::system_clock::time_point latest;
+};
+SntpDateWindow PlausibleSntpDates();
 
 // One request/answer exchange with `server`. `timeout` bounds the wait for the answer after the
 // request went out (clamped to 0 .. 1 hour); name resolution is not covered by it. Datagrams from

@@ -1,7 +1,11 @@
 #include "engine/input/script.h"
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <sstream>
+#include <string_view>
 
 namespace engine {
 namespace {
@@ -10,6 +14,15 @@ bool ReadFraction(std::istringstream& in, float& v) {
   if (!(in >> v)) return false;
   return std::isfinite(v) && v >= 0.0f && v <= 1.0f;
 }
+
+// A duration in seconds: a finite number from 0 to kMaxScriptSeconds.
+bool ReadSeconds(std::istringstream& in, double& v) {
+  if (!(in >> v)) return false;
+  return std::isfinite(v) && v >= 0 && v <= kMaxScriptSeconds;
+}
+
+// Frames of `frame` seconds that `seconds` lasts, rounded; 64 bits so that no duration wraps.
+int64_t FramesOf(double seconds, double frame) { return std::llround(seconds / frame); }
 
 std::string Trim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t\r");
@@ -22,7 +35,9 @@ std::string Trim(const std::string& s) {
 
 ScriptParse ParseScript(const std::string& text, const std::string& shownName) {
   ScriptParse out;
-  std::istringstream lines(text);
+  // A file saved by an editor that marks UTF-8 starts with a byte-order mark; it is not a command.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream lines(text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text);
   std::string raw;
   int number = 0;
   while (std::getline(lines, raw)) {
@@ -43,8 +58,8 @@ ScriptParse ParseScript(const std::string& text, const std::string& shownName) {
     bool ok = true;
     if (verb == "wait") {
       c.kind = ScriptCommand::Kind::Wait;
-      ok = static_cast<bool>(in >> c.seconds) && std::isfinite(c.seconds) && c.seconds >= 0;
-      if (!ok) { fail("wait needs a number of seconds, 0 or more"); break; }
+      ok = ReadSeconds(in, c.seconds);
+      if (!ok) { fail("wait needs a number of seconds, 0 to " + std::to_string(kMaxScriptSeconds)); break; }
     } else if (verb == "press" || verb == "move" || verb == "release") {
       c.kind = verb == "press" ? ScriptCommand::Kind::Press : verb == "move" ? ScriptCommand::Kind::Move : ScriptCommand::Kind::Release;
       ok = ReadFraction(in, c.from.x) && ReadFraction(in, c.from.y);
@@ -52,17 +67,24 @@ ScriptParse ParseScript(const std::string& text, const std::string& shownName) {
     } else if (verb == "drag") {
       c.kind = ScriptCommand::Kind::Drag;
       ok = ReadFraction(in, c.from.x) && ReadFraction(in, c.from.y) && ReadFraction(in, c.to.x) &&
-           ReadFraction(in, c.to.y) && static_cast<bool>(in >> c.seconds) && std::isfinite(c.seconds) && c.seconds >= 0;
-      if (!ok) { fail("drag needs X1 Y1 X2 Y2 as fractions of the screen and a duration in seconds"); break; }
+           ReadFraction(in, c.to.y) && ReadSeconds(in, c.seconds);
+      if (!ok) {
+        fail("drag needs X1 Y1 X2 Y2 as fractions of the screen and a duration of 0 to " +
+             std::to_string(kMaxScriptSeconds) + " seconds");
+        break;
+      }
     } else if (verb == "tap") {
       c.kind = ScriptCommand::Kind::Tap;
       if (!(in >> c.handler)) { fail("tap needs the name of a button handler"); break; }
-      if (!(in >> c.index)) {
-        c.index = 0;
-        in.clear();
-      } else if (c.index < 0) {
-        fail("tap's widget number must be 0 or more");
-        break;
+      // The number is read as a word, so that one too large for an int is refused, not taken as 0.
+      std::string word;
+      if (in >> word) {
+        const char* end = word.data() + word.size();
+        const auto [at, ec] = std::from_chars(word.data(), end, c.index);
+        if (ec != std::errc() || at != end || c.index < 0) {
+          fail("tap's widget number must be a whole number from 0 to " + std::to_string(INT_MAX));
+          break;
+        }
       }
     } else {
       fail("unknown command '" + verb + "'");
@@ -85,17 +107,16 @@ glm::vec2 ScriptPlayer::Pixels(glm::vec2 f) const {
 
 // One frame's worth of a command; returns true when the command is finished after this frame.
 bool ScriptPlayer::StepCommand(const ScriptCommand& c) {
-  const int k = frameInCommand_++;
+  const int64_t k = frameInCommand_++;
   switch (c.kind) {
     case ScriptCommand::Kind::Wait: {
-      const int frames = static_cast<int>(std::lround(c.seconds / frame_));
-      return k + 1 >= frames;
+      return k + 1 >= FramesOf(c.seconds, frame_);
     }
     case ScriptCommand::Kind::Press: input_.PointerDown(Pixels(c.from)); return true;
     case ScriptCommand::Kind::Move: input_.PointerMove(Pixels(c.from)); return true;
     case ScriptCommand::Kind::Release: input_.PointerUp(Pixels(c.from)); return true;
     case ScriptCommand::Kind::Drag: {
-      const int n = std::max(1, static_cast<int>(std::lround(c.seconds / frame_)));
+      const int64_t n = std::max<int64_t>(1, FramesOf(c.seconds, frame_));
       if (k == 0) {
         input_.PointerDown(Pixels(c.from));
       } else if (k <= n) {
@@ -133,7 +154,7 @@ bool ScriptPlayer::Step() {
   // Zero-length waits end at once; everything else takes at least this frame.
   while (at_ < commands_.size() && error_.empty()) {
     const ScriptCommand& c = commands_[at_];
-    if (c.kind == ScriptCommand::Kind::Wait && frameInCommand_ == 0 && std::lround(c.seconds / frame_) == 0) {
+    if (c.kind == ScriptCommand::Kind::Wait && frameInCommand_ == 0 && FramesOf(c.seconds, frame_) == 0) {
       ++at_;
       continue;
     }

@@ -5,17 +5,22 @@
 //   press X Y  /  move X Y  /  release X Y
 //   drag X1 Y1 X2 Y2 SECONDS  press, move in a straight line frame by frame, release
 //   tap HANDLER [N]         press and release on the N-th active widget bound to HANDLER
-// ParseScript reports the first line it cannot read, by number.
+// ParseScript reports the first line it cannot read, by number. A UTF-8 byte-order mark before the
+// first line is skipped. Durations run from 0 to kMaxScriptSeconds (a day).
 #pragma once
 
 #include "engine/input/input.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+// The longest `wait` or `drag` a script may ask for, in seconds.
+constexpr int kMaxScriptSeconds = 86400;
 
 struct ScriptCommand {
   enum class Kind { Wait, Press, Move, Release, Drag, Tap };
@@ -62,7 +67,7 @@ class ScriptPlayer {
   Input& input_;
   double frame_;
   size_t at_ = 0;
-  int frameInCommand_ = 0;
+  int64_t frameInCommand_ = 0;
   TapLocator locator_;
   std::string shownName_;
   std::string error_;

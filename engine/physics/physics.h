@@ -93,9 +93,11 @@ class CylinderCollider : public Collider {
   std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const override;
 };
 
-// The convex hull of a few points (a triangular prism, a wedge).
+// The convex hull of a few points (a triangular prism, a wedge), in the object's axes: a file must
+// give at least 4 that span a volume, and at most kMaxPoints.
 class ConvexCollider : public Collider {
  public:
+  static constexpr size_t kMaxPoints = 256;
   std::vector<glm::vec3> points;
   std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const override;
 };

@@ -129,25 +129,36 @@ std::variant<long long, std::string> ColumnValue(sqlite3_stmt* stmt, int column)
 void PrefsStore::CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 void PrefsStore::Finalize::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
-PrefsStore::PrefsStore(std::filesystem::path file) : file_(std::move(file)) {
+PrefsStore::PrefsStore(std::filesystem::path file, Access access) : file_(std::move(file)) {
+  const bool readOnly = access == Access::kReadOnly;
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int rc = sqlite3_open_v2(file_.c_str(), &db, flags, nullptr);
   db_.reset(db);
-  if (rc != SQLITE_OK) Fail("cannot open");
+  if (rc != SQLITE_OK) FailToOpen();
+  // SQLite quietly opens a file it may not write for reading only; every save would then fail.
+  if (!readOnly && sqlite3_db_readonly(db_.get(), "main") == 1) {
+    throw StoreError("cannot open prefs store \"" + file_.string() +
+                         "\" for writing: the file is read-only, so the player's progress could not be saved",
+                     false);
+  }
   // Until the file is known to be ours and intact, closing must not checkpoint a WAL into it:
   // a damaged file is set aside exactly as it was found.
   sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
   CheckIntact();
   if (IsNewFile()) {
+    if (readOnly) return;  // nothing stored: the statements stay null and every read finds nothing
     CreateSchema();
   } else {
     CheckSchema();
   }
-  UseWal();
-  // FULL syncs the log on every commit: a saved write survives a power cut, not just a crash.
-  Exec("PRAGMA synchronous = FULL");
-  sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  if (!readOnly) {
+    UseWal();
+    // FULL syncs the log on every commit: a saved write survives a power cut, not just a crash.
+    Exec("PRAGMA synchronous = FULL");
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  }
   selectOne_ = Prepare("SELECT value FROM prefs WHERE key = ?1");
   selectAll_ = Prepare("SELECT key, value FROM prefs ORDER BY key");
   upsert_ = Prepare("INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)");
@@ -158,8 +169,27 @@ PrefsStore::~PrefsStore() = default;
 
 void PrefsStore::Fail(const std::string& what) const {
   const int code = sqlite3_errcode(db_.get());
+  if (code == SQLITE_CANTOPEN) FailToOpen();
   throw StoreError(what + " prefs store \"" + file_.string() + "\": " + sqlite3_errmsg(db_.get()),
                    IsDamageCode(code));
+}
+
+// SQLite says only "unable to open database file"; the player needs to know which folder and why.
+void PrefsStore::FailToOpen() const {
+  const fs::path folder = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
+  std::error_code ec;
+  const fs::file_status status = fs::status(folder, ec);
+  std::string why;
+  if (status.type() == fs::file_type::not_found) {
+    why = "its folder \"" + folder.string() + "\" does not exist";
+  } else if (!ec && status.type() != fs::file_type::directory) {
+    why = "\"" + folder.string() + "\" is not a folder";
+  } else {
+    const int error = sqlite3_system_errno(db_.get());
+    why = "the file cannot be opened in folder \"" + folder.string() + "\": " +
+          (error ? std::generic_category().message(error) : std::string(sqlite3_errmsg(db_.get())));
+  }
+  throw StoreError("cannot open prefs store \"" + file_.string() + "\": " + why, false);
 }
 
 void PrefsStore::Exec(const char* sql) const {
@@ -234,6 +264,7 @@ std::optional<PrefsStore::Value> PrefsStore::Lookup(std::string_view key) const 
 }
 
 std::optional<PrefsStore::Value> PrefsStore::LoadSaved(std::string_view key) const {
+  if (!selectOne_) return std::nullopt;
   Use use(selectOne_.get());
   const int rc = use.Bind(1, key).Step();
   if (rc == SQLITE_DONE) return std::nullopt;
@@ -248,8 +279,20 @@ std::optional<PrefsStore::Value> PrefsStore::LoadSaved(std::string_view key) con
 int PrefsStore::GetInt(std::string_view key, int defaultValue) const {
   const auto value = Lookup(key);
   const long long* number = value ? std::get_if<long long>(&*value) : nullptr;
-  if (!number || *number < INT_MIN || *number > INT_MAX) return defaultValue;
-  return static_cast<int>(*number);
+  if (number && *number >= INT_MIN && *number <= INT_MAX) return static_cast<int>(*number);
+  if (value) WarnNotAnInt(key, *value);
+  return defaultValue;
+}
+
+void PrefsStore::WarnNotAnInt(std::string_view key, const Value& value) const {
+  const long long* number = std::get_if<long long>(&value);
+  const std::string stored = number ? std::to_string(*number) : "the text \"" + std::get<std::string>(value) + "\"";
+  std::string mark(key);
+  mark += '=';
+  mark += stored;
+  if (!warned_.insert(std::move(mark)).second) return;
+  log::Warn("prefs store {}: \"{}\" holds {}, not a whole number from {} to {}; reading the default, the stored value is kept",
+            file_.string(), key, stored, INT_MIN, INT_MAX);
 }
 
 std::string PrefsStore::GetString(std::string_view key, std::string_view defaultValue) const {
@@ -285,17 +328,19 @@ bool PrefsStore::Write(const std::string& key, const std::optional<Value>& value
 }
 
 bool PrefsStore::Save() {
+  saveFailure_.clear();
   if (held_.empty()) return true;
   sqlite3* db = db_.get();
-  bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  bool ok = upsert_ && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
   for (auto it = held_.begin(); ok && it != held_.end(); ++it) ok = Write(it->first, it->second);
   ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   if (ok) {
     held_.clear();
     return true;
   }
-  const std::string cause = sqlite3_errmsg(db);
+  const std::string cause = upsert_ ? sqlite3_errmsg(db) : "the store is open for reading only";
   if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  saveFailure_ = cause;
   log::Error("prefs store {}: save failed, keeping {} writes for the next save: {}", file_.string(),
              held_.size(), cause);
   return false;
@@ -303,7 +348,7 @@ bool PrefsStore::Save() {
 
 std::vector<PrefsStore::Entry> PrefsStore::Entries() const {
   std::map<std::string, Value> merged;
-  {
+  if (selectAll_) {
     Use use(selectAll_.get());
     int rc;
     while ((rc = use.Step()) == SQLITE_ROW) {
@@ -341,8 +386,11 @@ std::unique_ptr<PrefsStore> PrefsStore::OpenOrRecover(const std::filesystem::pat
     MoveAside(file, aside);
     const std::string message = std::string(error.what()) + ". It has been kept as \"" + aside.string() +
                                 "\"; fresh preferences start in \"" + file.string() + "\".";
-    log::Warn("{}", message);
-    if (warning) *warning = message;
+    if (warning) {
+      *warning = message;
+    } else {
+      log::Warn("{}", message);
+    }
   }
   return std::make_unique<PrefsStore>(file);
 }

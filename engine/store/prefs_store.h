@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -44,8 +45,18 @@ class PrefsStore {
     std::string text;        // set when !isInt
   };
 
+  enum class Access {
+    kReadWrite,  // the game's own use: creates the file when absent, keeps it in WAL mode
+    // Support tools: reads only, and the file is left exactly as found (no schema written into
+    // an empty file, its journal mode kept). An empty or schema-less file reads as nothing stored;
+    // a Save with held writes fails.
+    kReadOnly,
+  };
+
   // Opens the store, creating the file (not its folder) when absent; an empty file is a new store.
-  explicit PrefsStore(std::filesystem::path file);
+  // For kReadWrite, a file that cannot be written (read-only file or folder) is a StoreError: a run
+  // must not go on as if its saves would last. A missing or unreachable folder is named with why.
+  explicit PrefsStore(std::filesystem::path file, Access access = Access::kReadWrite);
   // Closes without saving: the game decides when held writes reach the disk.
   ~PrefsStore();
   PrefsStore(const PrefsStore&) = delete;
@@ -53,13 +64,15 @@ class PrefsStore {
 
   // Opens the store; when the file is damaged, renames it (and its -wal, -shm and -journal files)
   // to "<file>.damaged-<YYYYmmdd-HHMMSS>[-N]" in local time, starts a fresh store and describes both
-  // files in *warning (left empty when nothing was set aside; `warning` may be null). Throws
+  // files in *warning (left empty when nothing was set aside). The caller that takes the warning
+  // shows it; with a null `warning` it goes to the log instead, so it is shown exactly once. Throws
   // StoreError when even that fails or the file is unreachable rather than damaged.
   static std::unique_ptr<PrefsStore> OpenOrRecover(const std::filesystem::path& file,
                                                    std::string* warning);
 
   // Reads see held writes. A key of the other kind, or an integer outside 32 bits written by some
-  // other tool, reads as the default.
+  // other tool, reads as the default, with a warning naming the key and the stored value (once per
+  // key and value); the stored value stays until something writes the key.
   int GetInt(std::string_view key, int defaultValue = 0) const;
   std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
   bool HasKey(std::string_view key) const;
@@ -72,6 +85,8 @@ class PrefsStore {
   // Commits every held write in one transaction. On failure logs, keeps the held writes for a later
   // Save and returns false; it never throws. Nothing held: returns true without touching the file.
   bool Save();
+  // Why the last Save failed; empty when it succeeded (or none was needed).
+  const std::string& SaveFailure() const { return saveFailure_; }
 
   // Every key with its value, held writes included, sorted by key in byte order.
   std::vector<Entry> Entries() const;
@@ -90,6 +105,8 @@ class PrefsStore {
   using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
   [[noreturn]] void Fail(const std::string& what) const;
+  [[noreturn]] void FailToOpen() const;
+  void WarnNotAnInt(std::string_view key, const Value& value) const;
   void Exec(const char* sql) const;
   Statement Prepare(const char* sql) const;
   void CheckIntact() const;
@@ -111,6 +128,9 @@ class PrefsStore {
   // Writes not yet saved; an empty optional is a deletion. Each holds the key's final state, so a
   // Save that fails halfway can simply be run again.
   std::map<std::string, std::optional<Value>, std::less<>> held_;
+  std::string saveFailure_;
+  // "key=value" of the unreadable integers already warned about.
+  mutable std::set<std::string, std::less<>> warned_;
 };
 
 }  // namespace engine

@@ -70,7 +70,9 @@ void DataManager::Overlay(ProgressTable& table, const std::string& record) {
     const size_t comma = piece.find(',');
     if (comma != std::string::npos) {
       const size_t next = piece.find(',', comma + 1);
-      table.Set(piece.substr(0, comma), piece.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1));
+      std::string key = piece.substr(0, comma);
+      std::string value = piece.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
+      if (!key.empty() && !value.empty()) table.Set(key, value);
     }
     start = end + 1;
   }

@@ -58,8 +58,8 @@ class DataManager : public engine::Component {
 
   // The record text of a table: "key,value;key,value".
   static std::string Serialize(const ProgressTable& table);
-  // Overlays a stored record onto a table. Pieces without a ',' are skipped: they cannot have come
-  // from Serialize and hold no value to keep.
+  // Overlays a stored record onto a table. Pieces without a ',', or with an empty id or value (a
+  // stray ","), are skipped: they cannot have come from Serialize and hold no value to keep.
   static void Overlay(ProgressTable& table, const std::string& record);
 };
 

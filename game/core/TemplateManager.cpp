@@ -1,6 +1,7 @@
 #include "game/core/TemplateManager.h"
 
 #include "engine/core/log.h"
+#include "engine/data/data_error.h"
 #include "engine/data/registry.h"
 #include "engine/data/template.h"
 #include "game/playfield/BowlingBall.h"
@@ -39,7 +40,14 @@ LevelConfig* TemplateManager::GetLevelObj(int index) {
   const int count = static_cast<int>(levelTemplates.size());
   const int chosen = std::clamp(index, 1, count);
   if (chosen != index) engine::log::Warn("level {} is not in the catalogue of {}; loading level {}", index, count, chosen);
-  return levelTemplates[chosen - 1]->InstantiateAs<LevelConfig>();
+  // An entry that names something other than a level (a ball, a file without its LevelConfig)
+  // cannot be played: it stops the game, naming the file, instead of leaving an empty field.
+  const engine::Template& level = levelTemplates[chosen - 1].get();
+  if (!level.prototype().GetComponent<LevelConfig>()) {
+    throw engine::DataError(level.file(), level.prototype().name(), "",
+                            "the top object has no LevelConfig: '" + level.path() + "' is not a level");
+  }
+  return level.InstantiateAs<LevelConfig>();
 }
 
 const LevelConfig* TemplateManager::LevelPrototype(size_t entry) const {

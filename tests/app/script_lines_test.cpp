@@ -42,7 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadScriptCase{"WidgetNumberPastTheLast", "tap ButtonStartGame 7\n", 1, "'tap ButtonStartGame 7'"},
                     // The menu is gone once Play is pressed: its button cannot be pressed again.
                     BadScriptCase{"WidgetNoLongerShown", "tap ButtonStartGame\nwait 1\ntap ButtonStartGame\n", 1, "line 3"},
-                    BadScriptCase{"UnknownCommand", "wait 0.1\nhop 0.5 0.5\n", 2, "script.txt:2:"}),
+                    BadScriptCase{"UnknownCommand", "wait 0.1\nhop 0.5 0.5\n", 2, "script.txt:2:"},
+                    // Lengths and numbers past what the player counts are refused, not wrapped.
+                    BadScriptCase{"WaitPastIntFrames", "wait 0.1\nwait 35791395\n", 2, "script.txt:2:"},
+                    BadScriptCase{"WaitOf1e10", "wait 1e10\n", 2, "script.txt:1:"},
+                    BadScriptCase{"TapNumberPastInt", "tap ButtonStartGame 99999999999\n", 2, "script.txt:1:"}),
     [](const testing::TestParamInfo<BadScriptCase>& p) { return p.param.name; });
 
 }  // namespace

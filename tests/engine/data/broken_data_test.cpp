@@ -30,6 +30,22 @@ std::string WithGadget(const std::string& fields) {
   return R"({"name": "Root", "children": [{"name": "Kid", "components": [{"type": "Gadget", )" + fields + "}]}]}";
 }
 
+// `levels` objects, each the only child of the one before; `innermost` (a node, or "") inside the last.
+std::string Nested(int levels, const std::string& innermost) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += R"({"name": "N", "children": [)";
+  text += innermost;
+  for (int i = 0; i < levels; ++i) text += "]}";
+  return text;
+}
+
+// An object holding eight instances of `inner`.
+std::string FanOut(const std::string& inner) {
+  std::string text = R"({"name": "Fan", "children": [)";
+  for (int i = 0; i < 8; ++i) text += std::string(i ? ", " : "") + R"({"template": ")" + inner + R"("})";
+  return text + "]}";
+}
+
 Broken Field(const char* name, const std::string& fields, const std::string& field, const std::string& problem) {
   return {name, "templates/Case.json", WithGadget(fields), {kCase, "object 'Root/Kid'", "field '" + field + "'", problem}};
 }
@@ -81,6 +97,31 @@ const std::vector<Broken> kBroken = {
     Field("AssetRefGivenBool", R"("mesh": false)", "Gadget.mesh", "expected the resource path of an asset"),
     Field("AssetRefMissing", R"("mesh": "meshes/none.json")", "Gadget.mesh", "no asset 'meshes/none.json'"),
 
+    // Numbers beyond what the field's type holds: refused, never wrapped or read as infinity.
+    Field("IntAboveTheUnsignedRange", R"("count": 18446744073709551615)", "Gadget.count",
+          "number 18446744073709551615 out of range"),
+    Field("IntBelowTheRange", R"("count": -2147483649)", "Gadget.count", "out of range"),
+    Field("EnumNumberBeyondInt", R"("mood": 4294967296)", "Gadget.mood", "number 4294967296 out of range"),
+    Field("EnumNumberAboveTheUnsignedRange", R"("mood": 18446744073709551615)", "Gadget.mood", "out of range"),
+    Field("FloatBeyondFloat", R"("speed": 1e39)", "Gadget.speed", "out of range"),
+    Field("FloatBeyondFloatNegative", R"("speed": -1e39)", "Gadget.speed", "out of range"),
+    Field("VectorElementBeyondFloat", R"("offset": [0, 1e39, 0])", "Gadget.offset", "out of range"),
+    Field("ColourComponentBeyondFloat", R"("tint": [1, 1e39, 0])", "Gadget.tint", "out of range"),
+    Field("RecordInListBeyondRange", R"("prizes": [{"points": 4294967296}])", "Gadget.prizes[0].points", "out of range"),
+    // Beyond what any number of the file can hold: found again in the text to name the object.
+    Field("NumberBeyondDouble", R"("speed": 1e999)", "Gadget.speed", "number 1e999 out of range"),
+    Field("NumberBeyondDoubleInAList", R"("prizes": [{"id": "a"}, {"points": -1e999}])", "Gadget.prizes[1].points",
+          "number -1e999 out of range"),
+    {"NumberBeyondDoubleInPlacement", "templates/Case.json",
+     R"({"name": "Root", "children": [{"name": "Kid"}, {"name": "Pin", "position": [0, 1e999, 0]}]})",
+     {kCase, "object 'Root/Pin'", "field 'position[1]'", "number 1e999 out of range"}},
+    {"NumberBeyondDoubleInAnOverride", "templates/Case.json",
+     R"({"name": "Root", "children": [{"template": "Widget", "name": "Kid", "overrides": {"Gadget": {"speed": 1e400}}}]})",
+     {kCase, "object 'Root/Kid'", "field 'Gadget.speed'", "number 1e400 out of range"}},
+    {"NumberBeyondDoubleInAScene", "scenes/case.json",
+     R"({"name": "case", "objects": [{"name": "Board"}, {"name": "Pins", "children": [{"name": "Pin", "scale": 1e999}]}]})",
+     {"content/scenes/case.json", "object 'Pins/Pin'", "field 'scale'", "number 1e999 out of range"}},
+
     // Resource paths that could leave the content folder or mean different things on different systems.
     Field("TemplateRefAbsolute", R"("spawn": "/etc/Part")", "Gadget.spawn", "must be relative"),
     Field("TemplateRefDrive", R"("spawn": "C:/Part")", "Gadget.spawn", "must be relative"),
@@ -104,6 +145,14 @@ const std::vector<Broken> kBroken = {
      {kCase, "object 'Root'", "field 'position'", "expected a list of 3 numbers"}},
     {"ZeroQuaternion", "templates/Case.json", R"({"name": "Root", "rotation": [0, 0, 0, 0]})",
      {kCase, "object 'Root'", "field 'rotation'", "must not be zero"}},
+    {"ScaleZero", "templates/Case.json", R"({"name": "Root", "scale": [1, 0, 1]})",
+     {kCase, "object 'Root'", "field 'scale'", "above 0"}},
+    {"ScaleNegative", "templates/Case.json", R"({"name": "Root", "children": [{"name": "Kid", "scale": [-1, 1, 1]}]})",
+     {kCase, "object 'Root/Kid'", "field 'scale'", "above 0"}},
+    {"ScaleOneNumberZero", "templates/Case.json", R"({"name": "Root", "scale": 0})",
+     {kCase, "object 'Root'", "field 'scale'", "above 0"}},
+    {"ScaleOneNumberBeyondFloat", "templates/Case.json", R"({"name": "Root", "scale": 1e39})",
+     {kCase, "object 'Root'", "field 'scale'", "out of range"}},
     {"ChildrenNotAList", "templates/Case.json", R"({"name": "Root", "children": {}})",
      {kCase, "object 'Root'", "'children' must be a list"}},
 
@@ -153,16 +202,26 @@ const std::vector<Broken> kBroken = {
      {{"templates/Stand.json", kStand}}},
     {"TemplateContainsItself", "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Case", "name": "Kid"}]})",
-     {kCase, "nest too deep", "contain itself"}},
+     {kCase, "nest too deep", "'Case' contains itself (Case -> Case)"}},
     {"TemplatesContainEachOther", "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Other", "name": "Kid"}]})",
-     {kCase, "object 'Root/Kid'", "nest too deep"},
+     {kCase, "object 'Root/Kid'", "nest too deep", "(Case -> Other -> Case)"},
      {{"templates/Other.json", R"({"name": "Other", "children": [{"template": "Case"}]})"}}},
     {"BrokenNestedTemplate", "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Inner", "name": "Kid"}]})",
      {kCase, "object 'Root/Kid'", "template 'Inner' is broken", "content/templates/Inner.json",
       "unknown component type 'Gizmo'"},
      {{"templates/Inner.json", R"({"name": "Inner", "components": [{"type": "Gizmo"}]})"}}},
+
+    // Limits of one build.
+    {"ChildrenTooDeep", "templates/Case.json", Nested(65, ""), {kCase, "nest more than 64 levels deep"}},
+    {"ChildrenFarTooDeep", "templates/Case.json", Nested(30000, ""), {kCase, "nest more than 64 levels deep"}},
+    {"ChildrenTooDeepThroughATemplate", "templates/Case.json", Nested(40, R"({"template": "Deep"})"),
+     {kCase, "template 'Deep' is broken", "nest more than 64 levels deep"},
+     {{"templates/Deep.json", Nested(30, "")}}},
+    {"TemplatesFanOutTooFar", "templates/Case.json", FanOut("Fan1"), {kCase, "more than 20000 objects in one build"},
+     {{"templates/Fan1.json", FanOut("Fan2")}, {"templates/Fan2.json", FanOut("Fan3")},
+      {"templates/Fan3.json", FanOut("Fan4")}, {"templates/Fan4.json", FanOut("Part")}}},
 
     // Whole files.
     {"TemplateNotValidJson", "templates/Case.json", R"({"name": "Root",)", {kCase, "not valid JSON"}},
@@ -203,6 +262,7 @@ TEST_P(BrokenDataTest, IsRefusedWithAFullMessageAndLeavesNothingBehind) {
     FAIL() << "loaded without complaint";
   } catch (const engine::DataError& e) {
     for (const auto& fragment : b.fragments) EXPECT_THAT(e.what(), HasSubstr(fragment));
+    EXPECT_LT(std::string_view(e.what()).size(), 400u) << "a message to read at a glance";
   }
   EXPECT_EQ(engine_.scene(), running);
   EXPECT_EQ(scene().objectCount(), objects);
@@ -237,6 +297,48 @@ TEST_F(ContentTest, LinksOutOfTheContentFolderAreRefused) {
     EXPECT_THAT(e.what(), HasSubstr(kCase));
     EXPECT_THAT(e.what(), HasSubstr("object 'Root/Kid'"));
     EXPECT_THAT(e.what(), HasSubstr("leads outside the content folder"));
+  }
+
+  // Named by a field, the link is reported as such, not as a missing file.
+  Write("templates/Case.json", WithGadget(R"("spawn": "escape/Evil")"));
+  try {
+    resources_.LoadTemplate("Case");
+    FAIL() << "followed a link out of the content folder";
+  } catch (const engine::DataError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("field 'Gadget.spawn'"));
+    EXPECT_THAT(e.what(), HasSubstr("'escape/Evil' leads outside the content folder"));
+  }
+  Write("templates/Case.json", WithGadget(R"("mesh": "link/Evil.json")"));
+  try {
+    resources_.LoadTemplate("Case");
+    FAIL() << "followed a link out of the content folder";
+  } catch (const engine::DataError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("field 'Gadget.mesh'"));
+    EXPECT_THAT(e.what(), HasSubstr("'link/Evil.json' leads outside the content folder"));
+  }
+}
+
+// A loop of links is reported by the resource path, not as a raw error with the folder's full path.
+TEST_F(ContentTest, LinkLoopsAreReportedByTheirResourcePath) {
+  std::filesystem::create_symlink("Ring.json", folder_.content / "templates" / "Loop.json");
+  std::filesystem::create_symlink("Loop.json", folder_.content / "templates" / "Ring.json");
+  struct Case {
+    std::string text;
+    const char* field;
+  };
+  for (const Case& c : {Case{R"({"name": "Root", "children": [{"template": "Loop", "name": "Kid"}]})", "field 'template'"},
+                        Case{WithGadget(R"("spawn": "Loop")").c_str(), "field 'Gadget.spawn'"}}) {
+    SCOPED_TRACE(c.field);
+    Write("templates/Case.json", c.text);
+    try {
+      resources_.LoadTemplate("Case");
+      FAIL() << "loaded through a loop of links";
+    } catch (const engine::DataError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(kCase));
+      EXPECT_THAT(e.what(), HasSubstr(c.field));
+      EXPECT_THAT(e.what(), HasSubstr("resource path 'Loop' runs into a loop of links"));
+      EXPECT_THAT(e.what(), testing::Not(HasSubstr(folder_.top.string())));
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "fake_sntp_server.h"
 
@@ -70,6 +71,17 @@ TEST(ParseSntpServer, NoServerForOffEmptyOrMalformed) {
   for (const std::string_view text : cases) {
     SCOPED_TRACE(text);
     EXPECT_EQ(engine::ParseSntpServer(text), std::nullopt);
+  }
+}
+
+TEST(IsSntpServerSetting, TellsOffFromMalformed) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"", true}, {"off", true}, {" OFF ", true}, {"time.example", true}, {"[::1]:5000", true},
+      {"time.example:", false}, {"time.example:65536", false}, {"[::1", false}, {"a b:123", false}, {"of f", false},
+  };
+  for (const auto& [text, setting] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(engine::IsSntpServerSetting(text), setting);
   }
 }
 
@@ -167,6 +179,11 @@ const ReplyCase kReplyCases[] = {
     {"OneByteShort", Resize(47), SntpError::ShortReply},
     {"OnlyFromOtherPort", {}, SntpError::WrongSender, Delivery::OtherPortOnly},
     {"Silence", {}, SntpError::Timeout, Delivery::Silent},
+    // A well-formed reply from a server whose clock is far off is no better than none.
+    {"DatedTheDayBeforeTheBuild", {}, kSucceeds, Delivery::Direct, engine::PlausibleSntpDates().earliest + 1h},
+    {"DatedBeforeTheBuild", {}, SntpError::ImplausibleDate, Delivery::Direct, engine::PlausibleSntpDates().earliest - 1h},
+    {"DatedTwentyYearsOn", {}, SntpError::ImplausibleDate, Delivery::Direct, engine::PlausibleSntpDates().latest + 1h},
+    {"DatedIn2104", {}, SntpError::ImplausibleDate, Delivery::Direct, sys_days{2104y / February / 1}},
 };
 
 class SntpReplyTest : public testing::TestWithParam<std::tuple<int, ReplyCase>> {};

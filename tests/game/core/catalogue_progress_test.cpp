@@ -6,6 +6,7 @@
 #include "engine/audio/listener.h"
 #include "game_test_support.h"
 #include "game_world.h"
+#include "log_lines.h"
 #include "game/playfield/BowlingBall.h"
 #include "game/playfield/LevelConfig.h"
 
@@ -297,6 +298,46 @@ TEST_F(CatalogueTest, EmptyCatalogueGivesNothingToPlay) {
   auto* catalogue = world_.Add<TemplateManager>("TemplateManager");
   EXPECT_EQ(catalogue->GetPlayerObj("001"), nullptr);
   EXPECT_EQ(catalogue->GetLevelObj(1), nullptr);
+}
+
+// Records with a stray "," (an entry with no id or no value), as a hand edit or another tool leaves
+// them: such an entry is dropped, the rest read as stored, and the record is written back clean.
+struct StrayCommaCase {
+  const char* name;
+  const char* key;
+  std::string stored;
+  std::map<std::string, std::string> changed;  // entries that differ from a fresh store
+};
+
+class StrayCommaTest : public CatalogueTest, public testing::WithParamInterface<StrayCommaCase> {};
+
+TEST_P(StrayCommaTest, EmptyEntryIsDroppedAndTheRestKept) {
+  LoadProgress({{GetParam().key, GetParam().stored}});
+  std::map<std::string, std::string> expected =
+      std::string(GetParam().key) == "LevelData"
+          ? FreshLevels()
+          : std::map<std::string, std::string>{{"001", "True"}, {"002", "False"}};
+  for (const auto& [id, value] : GetParam().changed) expected[id] = value;
+  EXPECT_EQ(Saved(GetParam().key), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, StrayCommaTest,
+    testing::Values(StrayCommaCase{"LevelsLoneCommaBetween", "LevelData", "001,2;,;002,-1", {{"001", "2"}, {"002", "-1"}}},
+                    StrayCommaCase{"LevelsLoneCommaFirst", "LevelData", ",;003,1", {{"003", "1"}}},
+                    StrayCommaCase{"LevelsLoneCommaLast", "LevelData", "003,1;,", {{"003", "1"}}},
+                    StrayCommaCase{"LevelsEntryWithoutValue", "LevelData", "001,;002,-1", {{"002", "-1"}}},
+                    StrayCommaCase{"BallsEntryWithoutId", "Characters", ",True;002,True", {{"002", "True"}}},
+                    StrayCommaCase{"BallsLoneCommaLast", "Characters", "002,True;,", {{"002", "True"}}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(CatalogueTest, UnreadableCoinsReadAsNoneAndStayStored) {
+  engine::PlayerPrefs::SetString("Coin", "lots");
+  LoadProgress();
+  engine::log::ClearRecent();
+  EXPECT_EQ(TarvoGameManager::Coin(), 0);
+  EXPECT_EQ(pf_test_support::LogLinesWith("\"Coin\" holds the text \"lots\""), 1);
+  EXPECT_EQ(prefs_.Reopen()->GetString("Coin", ""), "lots");
 }
 
 }  // namespace

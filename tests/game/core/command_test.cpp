@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -132,17 +133,22 @@ INSTANTIATE_TEST_SUITE_P(Values, PrefsSetIntTest,
 struct RefusedFlag {
   const char* name;
   std::vector<std::string> args;
-  const char* flag;  // the message names it
+  const char* flag;       // the message names it
+  const char* says = "";  // and says this too
 };
 
 class RefusedFlagTest : public CommandTest, public testing::WithParamInterface<RefusedFlag> {};
 
 TEST_P(RefusedFlagTest, StopsBeforeTheGameNamingTheFlag) {
-  std::vector<std::string> args = {"--headless", "--frames", "1"};
-  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const std::vector<std::string>& given = GetParam().args;
+  std::vector<std::string> args = {"--headless"};
+  if (std::find(given.begin(), given.end(), "--frames") == given.end()) args.insert(args.end(), {"--frames", "1"});
+  args.insert(args.end(), given.begin(), given.end());
   const CommandOutcome o = Run(args);
   EXPECT_NE(o.status, 0);
   EXPECT_NE(o.err.find(GetParam().flag), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(GetParam().says), std::string::npos) << o.err;
+  EXPECT_LT(o.err.size(), 300u) << "a refused flag deserves a short message: " << o.err;
   EXPECT_FALSE(std::filesystem::exists(command_.dataDir() / "prefs.db")) << "a refused run must not touch the store";
 }
 
@@ -152,7 +158,74 @@ INSTANTIATE_TEST_SUITE_P(Flags, RefusedFlagTest,
                                          RefusedFlag{"WindowTooLarge", {"--window", "540x90000"}, "--window"},
                                          RefusedFlag{"WindowThreeSides", {"--window", "540x960x2"}, "--window"},
                                          RefusedFlag{"WindowWords", {"--window", "wide"}, "--window"},
-                                         RefusedFlag{"StyleUnknown", {"--style", "pink"}, "--style"}),
+                                         RefusedFlag{"StyleUnknown", {"--style", "pink"}, "--style"},
+                                         RefusedFlag{"LevelPastTheCatalogue", {"--level", "99999"}, "--level", "levels 1 to"},
+                                         RefusedFlag{"FramesNegative", {"--frames", "-1"}, "--frames", "whole number"},
+                                         RefusedFlag{"SeedNegative", {"--seed", "-1"}, "--seed", "18446744073709551615"},
+                                         RefusedFlag{"SeedPast64Bits", {"--seed", "18446744073709551616"}, "--seed"},
+                                         RefusedFlag{"DumpStateEmpty", {"--dump-state", ""}, "--dump-state"},
+                                         RefusedFlag{"TimeServerNoPort", {"--time-server", "time.example:"}, "--time-server",
+                                                     "HOST[:PORT] or off"},
+                                         RefusedFlag{"TimeServerBadBracket", {"--time-server", "[::1"}, "--time-server"},
+                                         RefusedFlag{"ScriptIsAFolder", {"--script", "/"}, "--script", "folder"}),
                          [](const testing::TestParamInfo<RefusedFlag>& p) { return std::string(p.param.name); });
+
+// Runs a shell command line (the binary is $PINFLICK) from the scratch folder; its exit status.
+int Shell(const path& scratch, const std::string& line) {
+  const std::string binary = pf_test_support::ShellQuoted((path(PF_TEST_BINARY_DIR) / "app" / "pinflick").string());
+  const std::string command = "cd " + pf_test_support::ShellQuoted(scratch.string()) + " && PINFLICK=" + binary + " sh -c " +
+                              pf_test_support::ShellQuoted(line);
+  const int raw = std::system(command.c_str());
+  return (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
+}
+
+// An empty --data-dir is a mistake, not a wish for the home folder's store.
+TEST_F(CommandTest, EmptyDataDirIsRefusedAndTheHomeStoreLeftAlone) {
+  const path home = scratch_.Path() / "home";
+  const int status = Shell(scratch_.Path(), "HOME=" + home.string() + " XDG_DATA_HOME= \"$PINFLICK\" --headless --frames 1 "
+                                            "--data-dir '' 2>err.txt");
+  EXPECT_NE(status, 0);
+  EXPECT_NE(ReadText(scratch_.Path() / "err.txt").find("--data-dir"), std::string::npos) << ReadText(scratch_.Path() / "err.txt");
+  EXPECT_FALSE(std::filesystem::exists(home)) << "nothing may be written to the home folder";
+}
+
+// The state dump written to the standard output lands after what a redirect already holds.
+TEST_F(CommandTest, DumpToStandardOutputKeepsWhatTheOutputHeld) {
+  const path out = scratch_.Path() / "out.txt";
+  std::ofstream(out) << "before\n";
+  const int status = Shell(scratch_.Path(), "\"$PINFLICK\" --headless --frames 1 --data-dir data --dump-state /dev/stdout "
+                                            ">>out.txt 2>err.txt");
+  EXPECT_EQ(status, 0) << ReadText(scratch_.Path() / "err.txt");
+  const std::string text = ReadText(out);
+  ASSERT_EQ(text.rfind("before\n", 0), 0u) << text;
+  const auto state = nlohmann::json::parse(text.substr(7), nullptr, false);
+  ASSERT_TRUE(state.is_object()) << text;
+  EXPECT_EQ(state.value("scene", ""), "game");
+}
+
+// A stored level past the catalogue (from an older game, or prefs set) is said once and mended:
+// the run reports the level it plays, and the next run has nothing to say about it.
+TEST_F(CommandTest, StoredLevelPastTheCatalogueIsMendedOnce) {
+  RunGame();
+  ASSERT_EQ(Run({"prefs", "set", "CurrentLevel", "99999", "--int"}).status, 0);
+  const int last = static_cast<int>(game_test::ReadShippedCatalogue().levelTemplates.size());
+  const path dump = scratch_.Path() / "s.json";
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first run" : "second run");
+    const CommandOutcome o = Run({"--headless", "--frames", "1", "--dump-state", dump.string()});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err.find("CurrentLevel 99999") != std::string::npos, first) << o.err;
+    EXPECT_EQ((o.out + o.err).find("not in the catalogue"), std::string::npos) << o.out << o.err;
+    EXPECT_EQ(nlohmann::json::parse(ReadText(dump), nullptr, false).value("currentLevel", -1), last);
+  }
+  EXPECT_EQ(AsMap(Dump()).at("CurrentLevel"), std::to_string(last));
+}
+
+// --time-server is asked at start-up, not when the game first wants the date, and says so.
+TEST_F(CommandTest, TimeServerIsAskedAtStartUp) {
+  const CommandOutcome o = Run({"--headless", "--frames", "1", "--time-server", "127.0.0.1:9"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE((o.out + o.err).find("independent clock: asking 127.0.0.1:9"), std::string::npos) << o.out << o.err;
+}
 
 }  // namespace

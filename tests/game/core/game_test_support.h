@@ -29,8 +29,6 @@ namespace fs = std::filesystem;
 
 inline constexpr double kFrame = 1.0 / 60.0;
 
-inline fs::path TestRoot() { return fs::path(PF_TEST_BINARY_DIR) / "game_tests"; }
-
 // A fresh folder per test under game_tests/, kept when the test fails.
 class ScratchFolder : public pf_test_support::ScratchFolder {
  public:

@@ -69,8 +69,7 @@ inline pinflick::PlayerData Ball(const std::string& id, bool unlocked, const std
 // Balls/Ball_001, Balls/Ball_002 and Balls/Ball_002_Late; written once per run and shared.
 inline const fs::path& CatalogueContent() {
   static const fs::path root = [] {
-    const fs::path dir = TestRoot() / "catalogue_content";
-    fs::remove_all(dir);
+    const fs::path dir = pf_test_support::ProcessFolder("game_tests", "catalogue_content");
     for (int n = 1; n <= 91; ++n) {
       const std::string id = pinflick::ThreeDigitId(n);
       WriteJson(dir / "templates" / "Levels" / (id + ".json"), LevelTemplate(id, 1, 3));

@@ -39,8 +39,7 @@ namespace fs = std::filesystem;
 // name that removes itself after a second.
 inline const fs::path& EffectContent() {
   static const fs::path root = [] {
-    const fs::path dir = fs::path(PF_TEST_BINARY_DIR) / "playfield_tests" / "effect_content";
-    fs::remove_all(dir);
+    const fs::path dir = pf_test_support::ProcessFolder("playfield_tests", "effect_content");
     for (const char* name : {"PinPop", "BallPop", "BombBlast", "Debris"}) {
       game_test::WriteJson(dir / "templates" / "Effects" / (std::string(name) + ".json"),
                            {{"name", name}, {"components", {{{"type", "AutoDestroyObject"}, {"destoryDelay", 1.0}}}}});

@@ -1,0 +1,204 @@
+// Broken level files, by the level tool and by the game: a rebuild never writes what cannot be
+// read back, never leaves its FILE.rebuild behind and writes through a symlink to its target; the
+// game stops on a level it cannot play, naming the file and what is wrong, with a failed status.
+#include "engine/data/data_error.h"
+#include "engine/data/json_format.h"
+#include "game_test_support.h"
+#include "levels_tool.h"
+#include "pinflick_command.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <utility>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using game_test::ReadText;
+using game_test::ScratchFolder;
+using nlohmann::json;
+
+const fs::path kContent = PF_TEST_CONTENT_DIR;
+
+// The first pin of level 001, to be edited.
+json& FirstPin(json& level) { return level["children"][0]["children"][0]; }
+
+struct HugeValueCase {
+  const char* name;
+  std::function<void(json& level)> edit;
+  std::string field;  // as the message names it
+};
+
+void PrintTo(const HugeValueCase& c, std::ostream* os) { *os << c.name; }
+
+class HugeValueTest : public testing::TestWithParam<HugeValueCase> {
+ protected:
+  ScratchFolder scratch_;
+};
+
+// A number beyond a float's range reads as inf, which JSON writes as null: the rebuild refuses it.
+TEST_P(HugeValueTest, RebuildRefusesAValueItCouldNotWriteAndLeavesTheFileAlone) {
+  json level = json::parse(ReadText(kContent / "templates/Levels/001.json"));
+  GetParam().edit(level);
+  const fs::path file = scratch_.Path() / "001.json";
+  std::ofstream(file, std::ios::binary) << level.dump(2);
+  const std::string before = ReadText(file);
+
+  std::ostringstream out, err;
+  EXPECT_EQ(pinflick::RebuildLevels(kContent, {file}, out, err), 1) << out.str();
+  const std::string message = err.str();
+  EXPECT_NE(message.find(file.lexically_normal().generic_string()), std::string::npos) << message;
+  EXPECT_NE(message.find("object 'Level_001/BowlingAnchor/Bowling'"), std::string::npos) << message;
+  EXPECT_NE(message.find("field '" + GetParam().field + "'"), std::string::npos) << message;
+  EXPECT_EQ(message.find("<data>"), std::string::npos) << message;
+  EXPECT_EQ(ReadText(file), before);
+  EXPECT_FALSE(fs::exists(file.string() + ".rebuild"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, HugeValueTest,
+    testing::Values(HugeValueCase{"Position", [](json& l) { FirstPin(l)["position"] = {0.0, 0.0, 1e39}; }, "position"},
+                    HugeValueCase{"NegativeScale", [](json& l) { FirstPin(l)["scale"] = {-1e39, 1.0, 1.0}; }, "scale"},
+                    HugeValueCase{"ComponentField",
+                                  [](json& l) { FirstPin(l)["components"][0]["MinCollisionTime"] = 1e39; },
+                                  "Bowling.MinCollisionTime"}),
+    [](const testing::TestParamInfo<HugeValueCase>& p) { return p.param.name; });
+
+// What the writer is handed may hold inf though every file it read was finite (a value computed
+// while rebuilding): it names the object and the field instead of writing null.
+TEST(FormatDataFileTest, RefusesANumberThatIsNotFiniteNamingTheObjectAndField) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const auto& [tree, field] : std::vector<std::pair<json, std::string>>{
+           {{{"name", "Level"}, {"children", {{{"name", "Pin"}, {"position", {0.0, 0.0, inf}}}}}}, "position"},
+           {{{"name", "Level"}, {"children", {{{"name", "Pin"}, {"components", {{{"type", "Bowling"}, {"MinCollisionTime", -inf}}}}}}}},
+            "Bowling.MinCollisionTime"}}) {
+    SCOPED_TRACE(field);
+    try {
+      engine::FormatDataFile(tree);
+      ADD_FAILURE() << "written";
+    } catch (const engine::DataError& e) {
+      EXPECT_EQ(e.objectPath(), "Level/Pin");
+      EXPECT_EQ(e.field(), field);
+    }
+  }
+}
+
+TEST(ReplaceLevelFileTest, ARenameThatFailsRemovesTheRebuildAndTellsWhy) {
+  ScratchFolder scratch;
+  const fs::path file = scratch.Path() / "001.json";
+  std::ofstream(file) << "old";
+  const auto refuse = [](const fs::path&, const fs::path&, std::error_code& ec) {
+    ec = std::make_error_code(std::errc::device_or_resource_busy);
+  };
+  try {
+    pinflick::ReplaceLevelFile(file, "new", refuse);
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("001.json"), std::string::npos) << message;
+    EXPECT_NE(message.find(std::make_error_code(std::errc::device_or_resource_busy).message()), std::string::npos) << message;
+  }
+  EXPECT_EQ(ReadText(file), "old");
+  EXPECT_FALSE(fs::exists(file.string() + ".rebuild"));
+}
+
+TEST(ReplaceLevelFileTest, ARebuildThroughASymlinkWritesItsTargetAndKeepsTheLink) {
+  ScratchFolder scratch;
+  const fs::path real = scratch.Path() / "levels" / "001.json";
+  const fs::path plain = scratch.Path() / "plain" / "001.json";
+  const fs::path link = scratch.Path() / "linked" / "001.json";
+  for (const auto& f : {real, plain, link}) fs::create_directories(f.parent_path());
+  fs::copy_file(kContent / "templates/Levels/001.json", real);
+  fs::copy_file(kContent / "templates/Levels/001.json", plain);
+  fs::create_symlink("../levels/001.json", link);
+
+  std::ostringstream out, err;
+  ASSERT_EQ(pinflick::RebuildLevels(kContent, {link, plain}, out, err), 0) << err.str();
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), fs::path("../levels/001.json"));
+  EXPECT_EQ(ReadText(real), ReadText(plain));
+  EXPECT_FALSE(fs::exists(real.string() + ".rebuild"));
+  EXPECT_FALSE(fs::exists(link.string() + ".rebuild"));
+}
+
+// The game on a copy of its content with one thing broken.
+struct BrokenContentCase {
+  const char* name;
+  std::function<void(const fs::path& content)> breakIt;
+  std::string file;   // the file the message names, under the content folder
+  std::string cause;  // a part of the message that tells what is wrong
+};
+
+void PrintTo(const BrokenContentCase& c, std::ostream* os) { *os << c.name; }
+
+void Truncate(const fs::path& file) {
+  const std::string text = ReadText(file);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 3);
+}
+
+void ReplaceInFile(const fs::path& file, const std::string& from, const std::string& to) {
+  std::string text = ReadText(file);
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+class BrokenContentTest : public testing::TestWithParam<BrokenContentCase> {
+ protected:
+  ScratchFolder scratch_;
+};
+
+TEST_P(BrokenContentTest, TheGameStopsNamingTheFileAndWhatIsWrong) {
+  const fs::path content = scratch_.Path() / "content";
+  fs::copy(kContent, content, fs::copy_options::recursive);
+  GetParam().breakIt(content);
+
+  const pf_test_support::PinflickCommand command(scratch_.Path());
+  const auto run = command.Run({"--headless", "--frames", "30", "--content", content.string()});
+  EXPECT_NE(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("pinflick: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(GetParam().file), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(GetParam().cause), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, BrokenContentTest,
+    testing::Values(
+        BrokenContentCase{"TruncatedLevel", [](const fs::path& c) { Truncate(c / "templates/Levels/001.json"); },
+                          "templates/Levels/001.json", "not valid JSON"},
+        BrokenContentCase{"NumberBeyondADouble",
+                          [](const fs::path& c) {
+                            ReplaceInFile(c / "templates/Levels/001.json", "\"MinCollisionTime\": 0.2", "\"MinCollisionTime\": 1e999");
+                          },
+                          "templates/Levels/001.json", "1e999"},
+        BrokenContentCase{"NoLevelConfig",
+                          [](const fs::path& c) {
+                            const fs::path file = c / "templates/Levels/001.json";
+                            json level = json::parse(ReadText(file));
+                            level.erase("components");
+                            std::ofstream(file, std::ios::binary | std::ios::trunc) << level.dump(2);
+                          },
+                          "templates/Levels/001.json", "LevelConfig"},
+        BrokenContentCase{"CatalogueEntryNamingABall",
+                          [](const fs::path& c) { ReplaceInFile(c / "scenes/game.json", "\"Levels/001\",", "\"Balls/Ball_001\","); },
+                          "templates/Balls/Ball_001.json", "is not a level"},
+        // A catalogue entry that does not end in a level number is read for its id while the
+        // scene's objects wake.
+        BrokenContentCase{"BrokenEntryReadWhileTheSceneWakes",
+                          [](const fs::path& c) {
+                            fs::copy_file(c / "templates/Levels/002.json", c / "templates/Levels/extra.json");
+                            Truncate(c / "templates/Levels/extra.json");
+                            ReplaceInFile(c / "scenes/game.json", "\"Levels/002\",", "\"Levels/extra\",");
+                          },
+                          "templates/Levels/extra.json", "not valid JSON"}),
+    [](const testing::TestParamInfo<BrokenContentCase>& p) { return p.param.name; });
+
+}  // namespace
