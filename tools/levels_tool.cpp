@@ -42,6 +42,17 @@ struct Session {
 
 std::string Shown(const std::filesystem::path& file) { return file.lexically_normal().generic_string(); }
 
+// The message of a data error met while loading or rebuilding the level `shown`, with its file:
+// errors raised while building or writing know the object but not the file.
+std::string WithFile(const std::string& shown, const engine::DataError& e) {
+  return e.file().empty() ? engine::DataError(shown, e.objectPath(), e.field(), e.problem()).what() : e.what();
+}
+
+// A problem of the level `shown` as one line that names the file once.
+std::string ProblemLine(const std::string& shown, const std::string& problem) {
+  return problem.rfind(shown + ": ", 0) == 0 ? problem : shown + ": " + problem;
+}
+
 }  // namespace
 
 void ReplaceLevelFile(const std::filesystem::path& file, const std::string& text, const FileRenamer& rename) {
@@ -85,9 +96,7 @@ int RebuildLevels(const std::filesystem::path& contentDir, const std::vector<std
       ReplaceLevelFile(file, text);
       out << shown << ": rebuilt (" << level.Pins().size() << " pins)\n";
     } catch (const engine::DataError& e) {
-      // Errors raised while rebuilding or writing know the object but not the file.
-      const std::string what = e.file().empty() ? engine::DataError(shown, e.objectPath(), e.field(), e.problem()).what() : e.what();
-      err << "pinflick-levels: " << what << " (file left unchanged)\n";
+      err << "pinflick-levels: " << WithFile(shown, e) << " (file left unchanged)\n";
       ++failed;
     } catch (const std::exception& e) {
       err << "pinflick-levels: " << shown << ": " << e.what() << " (file left unchanged)\n";
@@ -141,6 +150,8 @@ int ValidateLevels(const std::filesystem::path& contentDir, const std::filesyste
         if (!level.shooterPoint->transform().Find("FakeBall")) problems.push_back("the shooter point has no FakeBall");
         if (!level.shooterPoint->GetComponentInChildren<RayPointLine>(true)) problems.push_back("the shooter point has no aim line");
       }
+    } catch (const engine::DataError& e) {
+      problems.push_back(WithFile(shown, e));
     } catch (const std::exception& e) {
       problems.push_back(e.what());
     }
@@ -151,7 +162,7 @@ int ValidateLevels(const std::filesystem::path& contentDir, const std::filesyste
       out << shown << ": ok\n";
     } else {
       ++failed;
-      for (const auto& p : problems) err << "pinflick-levels: " << shown << ": " << p << "\n";
+      for (const auto& p : problems) err << "pinflick-levels: " << ProblemLine(shown, p) << "\n";
     }
   }
   out << files.size() - static_cast<size_t>(failed) << " of " << files.size() << " levels ok\n";

@@ -339,4 +339,31 @@ TEST(Validate, TheShippedLevelsAreAllPlayable) {
   EXPECT_NE(out.str().find("91 of 91 levels ok"), std::string::npos) << out.str();
 }
 
+
+// The check of a folder says each broken level's cause on its own line, naming the file once, and
+// keeps its usual line for the good level beside it.
+TEST_P(BrokenLevelTest, ValidateNamesTheFileOnceOnItsLine) {
+  const fs::path file = scratch_.Path() / "007.json";
+  {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << GetParam().text;
+  }
+  fs::copy_file(kContent / "templates/Levels/001.json", scratch_.Path() / "001.json");
+  const std::string shown = file.lexically_normal().generic_string();
+
+  std::ostringstream out, err;
+  EXPECT_EQ(pinflick::ValidateLevels(kContent, scratch_.Path(), out, err), 1);
+  std::istringstream lines(err.str());
+  int said = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("007.json") == std::string::npos) continue;
+    ++said;
+    EXPECT_EQ(line.rfind("pinflick-levels: " + shown + ": ", 0), 0u) << line;
+    EXPECT_EQ(line.find(shown, line.find(shown) + shown.size()), std::string::npos) << "the file is named twice: " << line;
+    EXPECT_NE(line.find(GetParam().cause), std::string::npos) << line;
+  }
+  EXPECT_GE(said, 1) << err.str();
+  const std::string good = (scratch_.Path() / "001.json").lexically_normal().generic_string();
+  EXPECT_EQ(out.str(), good + ": ok\n1 of 2 levels ok\n");
+}
+
 }  // namespace
