@@ -214,14 +214,9 @@ SntpResult AwaitReply(const Socket& sock, const addrinfo& server, uint64_t ourTr
       foreignSeen = true;
       continue;
     }
-    if (const auto fault = Validate(buffer.data(), static_cast<size_t>(size), ourTransmit)) {
-      return SntpResult::Failure(*fault);
-    }
-    const auto transmit = FromNtpTimestamp(ReadBigEndian64(buffer.data() + kTransmitOffset));
-    const SntpDateWindow plausible = PlausibleSntpDates();
-    if (transmit < plausible.earliest || transmit > plausible.latest) {
-      return SntpResult::Failure(SntpError::ImplausibleDate);
-    }
+    const auto reply = ReadSntpReply(buffer.data(), static_cast<size_t>(size), ourTransmit);
+    if (const auto* fault = std::get_if<SntpError>(&reply)) return SntpResult::Failure(*fault);
+    const auto transmit = std::get<system_clock::time_point>(reply);
     const auto halfRoundTrip = std::chrono::duration_cast<system_clock::duration>((receivedAt - sentAt) / 2);
     return SntpResult::Success({transmit + halfRoundTrip, receivedAt});
   }
@@ -274,6 +269,15 @@ std::string_view ToString(SntpError error) {
     case SntpError::ImplausibleDate: return "reply is dated outside the years this build expects";
   }
   return "unknown error";
+}
+
+std::variant<system_clock::time_point, SntpError> ReadSntpReply(const uint8_t* reply, size_t size,
+                                                                uint64_t ourTransmit) {
+  if (const auto fault = Validate(reply, size, ourTransmit)) return *fault;
+  const auto transmit = FromNtpTimestamp(ReadBigEndian64(reply + kTransmitOffset));
+  const SntpDateWindow plausible = PlausibleSntpDates();
+  if (transmit < plausible.earliest || transmit > plausible.latest) return SntpError::ImplausibleDate;
+  return transmit;
 }
 
 SntpResult Query(const SntpServer& server, std::chrono::milliseconds timeout) {

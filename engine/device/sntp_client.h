@@ -80,6 +80,15 @@ struct SntpDateWindow {
 };
 SntpDateWindow PlausibleSntpDates();
 
+// Reads a datagram that came from the server's address, as received (`size` bytes; a key id and
+// digest after the first 48 are ignored). `ourTransmit` is the transmit timestamp our request
+// carried, which a reply to it echoes as its originate timestamp. Gives the server's transmit
+// time, or the first fault found, checked in this order: ShortReply, WrongOriginate, BadVersion,
+// NotServerMode, Unsynchronised, StratumZero, StratumTooHigh, ZeroTransmit, ImplausibleDate.
+// Reads no more than 48 bytes; pure, safe from any thread.
+std::variant<std::chrono::system_clock::time_point, SntpError> ReadSntpReply(const uint8_t* reply, size_t size,
+                                                                             uint64_t ourTransmit);
+
 // One request/answer exchange with `server`. `timeout` bounds the wait for the answer after the
 // request went out (clamped to 0 .. 1 hour); name resolution is not covered by it. Datagrams from
 // any other address or port are ignored while waiting; the first one from the server decides the

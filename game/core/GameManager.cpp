@@ -122,9 +122,11 @@ void GameManager::SwitchStyle() {
 }
 
 void GameManager::UpdateCoin(int addCoin) {
-  // Showing the balance is no reason to write it: a stored balance the game cannot read (it warns
-  // of it) stays as it is until coins are really won or spent.
-  if (addCoin != 0 || !engine::PlayerPrefs::HasKey("Coin")) SetCoin(Coin() + addCoin);
+  // Showing the balance is no reason to overwrite it: a stored balance the game cannot read (it
+  // warns of it, and reads 0) stays as it is until coins are really won or spent.
+  const bool unreadable =
+      engine::PlayerPrefs::HasKey("Coin") && PlayerPrefs::GetInt("Coin", 0) != PlayerPrefs::GetInt("Coin", 1);
+  if (addCoin != 0 || !unreadable) SetCoin(Coin() + addCoin);
   if (!coinLabel) return;
   // A counter that rolls counts up to the new balance; a plain label shows it at once.
   if (auto* roll = coinLabel->gameObject().GetComponent<engine::NumberRoll>()) {
