@@ -276,12 +276,25 @@ std::optional<PrefsStore::Value> PrefsStore::LoadSaved(std::string_view key) con
   return ColumnValue(use.Get(), 0);
 }
 
+namespace {
+
+bool ReadableInt(const std::variant<long long, std::string>& value) {
+  const long long* number = std::get_if<long long>(&value);
+  return number && *number >= INT_MIN && *number <= INT_MAX;
+}
+
+}  // namespace
+
 int PrefsStore::GetInt(std::string_view key, int defaultValue) const {
   const auto value = Lookup(key);
-  const long long* number = value ? std::get_if<long long>(&*value) : nullptr;
-  if (number && *number >= INT_MIN && *number <= INT_MAX) return static_cast<int>(*number);
+  if (value && ReadableInt(*value)) return static_cast<int>(std::get<long long>(*value));
   if (value) WarnNotAnInt(key, *value);
   return defaultValue;
+}
+
+bool PrefsStore::HoldsUnreadableInt(std::string_view key) const {
+  const auto value = Lookup(key);
+  return value && !ReadableInt(*value);
 }
 
 void PrefsStore::WarnNotAnInt(std::string_view key, const Value& value) const {

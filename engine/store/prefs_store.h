@@ -76,6 +76,8 @@ class PrefsStore {
   int GetInt(std::string_view key, int defaultValue = 0) const;
   std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
   bool HasKey(std::string_view key) const;
+  // True when the key holds something GetInt cannot read (text, or an integer outside 32 bits).
+  bool HoldsUnreadableInt(std::string_view key) const;
 
   // A key holds one kind at a time: setting the other kind replaces the value.
   void SetInt(std::string_view key, int value);

@@ -124,9 +124,7 @@ void GameManager::SwitchStyle() {
 void GameManager::UpdateCoin(int addCoin) {
   // Showing the balance is no reason to overwrite it: a stored balance the game cannot read (it
   // warns of it, and reads 0) stays as it is until coins are really won or spent.
-  const bool unreadable =
-      engine::PlayerPrefs::HasKey("Coin") && PlayerPrefs::GetInt("Coin", 0) != PlayerPrefs::GetInt("Coin", 1);
-  if (addCoin != 0 || !unreadable) SetCoin(Coin() + addCoin);
+  if (addCoin != 0 || !PlayerPrefs::HoldsUnreadableInt("Coin")) SetCoin(Coin() + addCoin);
   if (!coinLabel) return;
   // A counter that rolls counts up to the new balance; a plain label shows it at once.
   if (auto* roll = coinLabel->gameObject().GetComponent<engine::NumberRoll>()) {
