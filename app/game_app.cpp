@@ -50,6 +50,8 @@ namespace pinflick {
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
+// A window's frames that come slower than this, most of the time, lower the rendering tier.
+constexpr double kSlowFrame = 1.2 / 60.0;
 
 // A seed that differs from one start to the next: the device's entropy mixed with the clock.
 uint64_t ClockSeed() {
@@ -386,7 +388,7 @@ int RunGame(const GameOptions& options) {
       return 1;
     }
     renderer = std::make_unique<engine::Renderer>();
-    if (!renderer->Init(window.drawableWidth(), window.drawableHeight(), &error)) {
+    if (!renderer->Init(window.drawableWidth(), window.drawableHeight(), options.quality, &error)) {
       std::cerr << "pinflick: " << error << "\n";
       return 1;
     }
@@ -421,6 +423,14 @@ int RunGame(const GameOptions& options) {
   std::vector<float> glyphSizes;
   if (renderer) glyphSizes = {72, 60, 48, 44, 40, 36, 32, 28};
 
+  // Without --quality, a window's tier steps down when the play field's frames cannot keep up.
+  std::optional<engine::QualityGovernor> governor;
+  if (renderer && !options.quality && !virtualClock) {
+    engine::log::Info("rendering at {} quality on {}", engine::QualityName(renderer->quality()), engine::Renderer::GlRenderer());
+    governor.emplace(renderer->quality(), kSlowFrame);
+  }
+  bool drewLast = false;
+
   int gameFrames = 0;
   int loadingFrames = 0;
   int status = 0;
@@ -440,6 +450,7 @@ int RunGame(const GameOptions& options) {
           engine::PlayerPrefs::Save();
           paused = true;
         }
+        if (renderer && (ev.exposed || ev.cameToForeground)) renderer->Invalidate();
         if (ev.cameToForeground) {
           paused = false;
           last = engine::Window::Now();
@@ -477,7 +488,13 @@ int RunGame(const GameOptions& options) {
         const double target = 1.0 / std::max(engine.time().targetFrameRate, 1);
         double now = engine::Window::Now();
         if (now - last < target) {
-          engine::Window::SleepSeconds(target - (now - last));
+          // After a frame that drew nothing, wait for input rather than sleep: a touch on an idle
+          // screen is answered at once.
+          if (!drewLast && window.isOpen()) {
+            window.WaitForEvent(target - (now - last));
+          } else {
+            engine::Window::SleepSeconds(target - (now - last));
+          }
           now = engine::Window::Now();
         }
         dt = now - last;
@@ -487,7 +504,16 @@ int RunGame(const GameOptions& options) {
         for (engine::UiCanvas* canvas : engine.scene()->FindObjectsOfType<engine::UiCanvas>()) canvas->alpha = 0.0f;
       }
       engine.RunFrame(dt);
-      if (window.isOpen()) window.Present();
+      const bool drew = !renderer || renderer->drewLastFrame();
+      if (window.isOpen() && drew) window.Present();
+      // The time between two drawn frames in a row is what the player sees; idle gaps do not count.
+      if (governor && inGame && drew && drewLast) {
+        if (const auto lower = governor->NoteFrame(dt)) {
+          engine::log::Info("frames run long: rendering at {} quality", engine::QualityName(*lower));
+          renderer->SetQuality(*lower);
+        }
+      }
+      drewLast = drew && renderer;
       if (!inGame && !glyphSizes.empty()) {
         const float size = glyphSizes.back();
         glyphSizes.pop_back();

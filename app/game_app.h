@@ -2,6 +2,8 @@
 // the start-up scene, and runs frames, headless on a virtual clock or in a window.
 #pragma once
 
+#include "engine/render/quality.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -39,6 +41,9 @@ struct GameOptions {
   std::string timeServer;  // empty: the build setting
   std::string ads;         // --ads MODE; empty: not given (a window's player closes the videos)
   std::string style;       // --style: green, yellow, blue, purple or white for every level; empty: random
+  // --quality: the rendering tier, held for the whole run. Nothing: the tier for the GL renderer,
+  // lowered while playing if frames run long (in a window; offscreen pictures keep the first).
+  std::optional<engine::Quality> quality;
   // The window's size in pixels (or the offscreen picture's, or the headless run's screen).
   int windowWidth = 540;
   int windowHeight = 960;

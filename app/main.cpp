@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
   app.add_option("--time-server", game.timeServer, "SNTP server (HOST[:PORT], or off) in place of the build setting");
   app.add_option("--style", game.style, "every level in one visual style: green, yellow, blue, purple or white")
       ->check(CLI::IsMember({"green", "yellow", "blue", "purple", "white"}));
+  std::string quality;
+  app.add_option("--quality", quality, "low, medium or high rendering; chosen from the device when absent")
+      ->check(CLI::IsMember({"low", "medium", "high"}));
   std::string windowSize;
   app.add_option("--window", windowSize, "the window's size in pixels, WIDTHxHEIGHT (default 540x960)")
       ->check([](const std::string& text) { return ParseWindowSize(text) ? std::string() : "expected WIDTHxHEIGHT, each 64 to 8192"; });
@@ -146,6 +149,7 @@ int main(int argc, char** argv) {
   game.dumpState = dump;
   game.screenshot = screenshot;
   game.liveState = liveState;
+  if (!quality.empty()) game.quality = engine::ParseQuality(quality);
   if (const auto size = ParseWindowSize(windowSize)) std::tie(game.windowWidth, game.windowHeight) = *size;
   return pinflick::RunGame(game);
 }

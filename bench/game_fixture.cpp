@@ -84,7 +84,7 @@ void GameFixture::OpenWindowAndRenderer() {
   options.offscreen = true;
   if (!window_.Open(options, &error)) throw NoGlContext("no GL context: " + error);
   auto renderer = std::make_unique<engine::Renderer>();
-  if (!renderer->Init(window_.drawableWidth(), window_.drawableHeight(), &error)) {
+  if (!renderer->Init(window_.drawableWidth(), window_.drawableHeight(), engine::Quality::High, &error)) {
     throw NoGlContext("no GL context for the renderer: " + error);
   }
   renderer_ = std::move(renderer);

@@ -7,6 +7,7 @@
 #include "engine/render/gl_program.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_builder.h"
+#include "engine/render/quality.h"
 #include "engine/render/render_types.h"
 #include "engine/render/ui_pass.h"
 #include "engine/ui/ui_system.h"
@@ -24,9 +25,6 @@ namespace engine {
 namespace {
 
 Renderer* g_renderer = nullptr;
-
-constexpr int kShadowSize = 1024;
-constexpr int kSamples = 4;
 
 const char* kLitVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
@@ -57,7 +55,8 @@ void main() {
 }
 )";
 
-const char* kLitFragment = R"(#version 300 es
+// Built with SHADOW_TAPS defined (1, 4 or 9: the quality tier's).
+const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
 in vec3 vWorld;
@@ -81,12 +80,21 @@ float Shadow(vec3 n, vec3 l) {
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   float bias = 0.0008 + 0.002 * (1.0 - max(dot(n, l), 0.0));
   vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
+  float z = p.z - bias;
+  // Each filtered tap already blends four texels; more taps widen the soft edge.
+#if SHADOW_TAPS == 1
+  return texture(uShadow, vec3(p.xy, z));
+#elif SHADOW_TAPS == 4
   float s = 0.0;
-  // Nine filtered taps (each one already blends four texels): soft edges at a third of the cost
-  // of a wider kernel.
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y) s += texture(uShadow, vec3(p.xy + (vec2(x, y) - 0.5) * texel * 1.25, z));
+  return s / 4.0;
+#else
+  float s = 0.0;
   for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * texel * 1.25, p.z - bias));
+    for (int y = -1; y <= 1; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * texel * 1.25, z));
   return s / 9.0;
+#endif
 }
 
 void main() {
@@ -228,8 +236,42 @@ struct SkyUniforms {
 
 }  // namespace
 
+// What a frame shows, as bytes: the drawn lists, the view, the light and the interface. A frame
+// whose key equals the last drawn frame's would draw the same picture, so it is not drawn.
+class FrameKey {
+ public:
+  void Clear() { bytes_.clear(); }
+  template <class T>
+  void Add(const T& value) {
+    // Only types without padding: their bytes are their value.
+    static_assert(std::is_trivially_copyable_v<T>);
+    AddBytes(&value, sizeof value);
+  }
+  template <class T>
+  void AddAll(const std::vector<T>& values) {
+    Add(values.size());
+    AddBytes(values.data(), values.size() * sizeof(T));
+  }
+  void Add(const std::string& text) {
+    Add(text.size());
+    AddBytes(text.data(), text.size());
+  }
+  void AddFloats(const float* f, size_t n) { AddBytes(f, n * sizeof(float)); }
+  bool operator==(const FrameKey& other) const { return bytes_ == other.bytes_; }
+  void swap(FrameKey& other) noexcept { bytes_.swap(other.bytes_); }
+
+ private:
+  void AddBytes(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    bytes_.insert(bytes_.end(), b, b + n);
+  }
+  std::vector<unsigned char> bytes_;
+};
+
 struct Renderer::Impl {
   int width = 0, height = 0;
+  Quality quality = Quality::High;
+  QualitySettings settings = SettingsFor(Quality::High);
   GLuint lit = 0, depth = 0, sky = 0;
   LitUniforms litU{};
   SkyUniforms skyU{};
@@ -242,6 +284,10 @@ struct Renderer::Impl {
   std::unordered_map<std::string, Material> materials;
   std::unordered_map<std::string, bool> broken;  // meshes and materials already reported
   int drawCalls = 0;
+  bool drewLastFrame = false;
+  bool mustDraw = true;  // the window's picture may be lost or stale: draw the next frame whatever it shows
+  uint64_t framesDrawn = 0;
+  FrameKey key, lastKey;
   UiPass ui;
   std::vector<Instance> uiInstance;  // one mesh of the interface at a time
 
@@ -255,8 +301,7 @@ struct Renderer::Impl {
     glDeleteProgram(lit);
     glDeleteProgram(depth);
     glDeleteProgram(sky);
-    glDeleteFramebuffers(1, &shadowFbo);
-    glDeleteTextures(1, &shadowTex);
+    DeleteShadowMap();
     DeleteTargets();
     glDeleteVertexArrays(1, &skyVao);
   }
@@ -276,11 +321,13 @@ struct Renderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
     glGenRenderbuffers(1, &msaaColor);
     glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_RGBA8, width, height);
+    // Without multisampling the frame is drawn into plain buffers and copied out, as a resolve
+    // would: the interface's meshes use the same frame for their layer either way.
+    Storage(GL_RGBA8);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
     glGenRenderbuffers(1, &msaaDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_DEPTH_COMPONENT24, width, height);
+    Storage(GL_DEPTH_COMPONENT24);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the multisampled frame cannot be made");
     glGenFramebuffers(1, &resolveFbo);
@@ -293,10 +340,25 @@ struct Renderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
+  void Storage(GLenum format) const {
+    if (settings.samples > 0) {
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, settings.samples, format, width, height);
+    } else {
+      glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    }
+  }
+
+  void DeleteShadowMap() {
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (shadowTex) glDeleteTextures(1, &shadowTex);
+    shadowFbo = shadowTex = 0;
+  }
+
   void MakeShadowMap() {
+    DeleteShadowMap();
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, settings.shadowSize, settings.shadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -311,6 +373,26 @@ struct Renderer::Impl {
     glReadBuffer(GL_NONE);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the shadow map cannot be made");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  // The lit program for the tier's shadow taps, with its uniform locations.
+  void MakeLitProgram() {
+    const std::string fragment = "#version 300 es\n#define SHADOW_TAPS " + std::to_string(settings.shadowTaps) + "\n" + kLitFragment;
+    const GLuint made = BuildProgram(kLitVertex, fragment.c_str());
+    if (lit) glDeleteProgram(lit);
+    lit = made;
+    auto at = [this](const char* name) { return glGetUniformLocation(lit, name); };
+    litU = {at("uViewProj"), at("uLightViewProj"), at("uLightDir"), at("uLightColor"), at("uAmbient"), at("uSkyTop"),
+            at("uSkyBottom"), at("uCamPos"), at("uShadowStrength"), at("uShadow"), at("uInterface")};
+  }
+
+  void ApplyQuality(Quality q) {
+    quality = q;
+    settings = SettingsFor(q);
+    MakeLitProgram();
+    MakeShadowMap();
+    MakeTargets();
+    mustDraw = true;
   }
 
   GpuMesh* MeshFor(const std::string& path) {
@@ -401,13 +483,12 @@ struct Renderer::Impl {
   }
 
   // The interface over the resolved frame, when a UI system runs.
-  void DrawInterface(const DirectionalLight& sun, const DirectionalLight* light, const Camera* camera) {
-    if (!UiSystem::Exists()) return;
+  void DrawInterface(const UiDrawList* list, const DirectionalLight& sun, const DirectionalLight* light, const Camera* camera) {
+    if (!list) return;
     UiSystem& system = UiSystem::Get();
-    const UiDrawList& list = system.BuildDrawList();
     const glm::vec3 lightDir = InterfaceLight(light, camera);
     const UiPass::Target target{resolveFbo, msaaFbo, {width, height}};
-    drawCalls += ui.Draw(list, system.fonts(), system.screenSize(), target,
+    drawCalls += ui.Draw(*list, system.fonts(), system.screenSize(), target,
                          [&](const UiDrawList& l, const UiCommand& c, const UiPass::MeshPass& pass) { return DrawInterfaceMeshes(l, c, pass, sun, lightDir); });
   }
 
@@ -486,23 +567,16 @@ Renderer& Renderer::Get() {
 
 bool Renderer::Exists() { return g_renderer != nullptr; }
 
-bool Renderer::Init(int width, int height, std::string* error) {
+bool Renderer::Init(int width, int height, std::optional<Quality> quality, std::string* error) {
   try {
     impl_->width = std::max(width, 1);
     impl_->height = std::max(height, 1);
-    impl_->lit = BuildProgram(kLitVertex, kLitFragment);
     impl_->depth = BuildProgram(kDepthVertex, kDepthFragment);
     impl_->sky = BuildProgram(kSkyVertex, kSkyFragment);
-    const GLuint lit = impl_->lit;
-    auto at = [lit](const char* name) { return glGetUniformLocation(lit, name); };
-    impl_->litU = {at("uViewProj"), at("uLightViewProj"), at("uLightDir"), at("uLightColor"), at("uAmbient"),
-                   at("uSkyTop"),   at("uSkyBottom"),     at("uCamPos"),   at("uShadowStrength"), at("uShadow"),
-                   at("uInterface")};
     impl_->skyU = {glGetUniformLocation(impl_->sky, "uSkyTop"), glGetUniformLocation(impl_->sky, "uSkyBottom")};
     impl_->depthLightViewProj = glGetUniformLocation(impl_->depth, "uLightViewProj");
     glGenVertexArrays(1, &impl_->skyVao);
-    impl_->MakeShadowMap();
-    impl_->MakeTargets();
+    impl_->ApplyQuality(quality.value_or(QualityForRenderer(GlRenderer())));
     impl_->ui.Init();
     MeshData cube;
     cube = BuildMesh(nlohmann::json{{"shape", "cube"}, {"size", 1.0}}, "particle");
@@ -519,7 +593,23 @@ void Renderer::Resize(int width, int height) {
   impl_->width = std::max(width, 1);
   impl_->height = std::max(height, 1);
   impl_->MakeTargets();
+  impl_->mustDraw = true;
 }
+
+void Renderer::SetQuality(Quality quality) {
+  if (quality != impl_->quality) impl_->ApplyQuality(quality);
+}
+
+Quality Renderer::quality() const { return impl_->quality; }
+
+std::string Renderer::GlRenderer() {
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return name ? name : "";
+}
+
+void Renderer::Invalidate() { impl_->mustDraw = true; }
+bool Renderer::drewLastFrame() const { return impl_->drewLastFrame; }
+uint64_t Renderer::framesDrawn() const { return impl_->framesDrawn; }
 
 bool Renderer::PrepareMesh(const std::string& path) { return impl_->MeshFor(path) != nullptr; }
 
@@ -565,7 +655,9 @@ void Renderer::Render() {
       if (!mesh) continue;
       const Transform& t = mr->transform();
       glm::mat4 model = t.localToWorld();
-      if (auto* body = mr->gameObject().GetComponent<Rigidbody>(); body && !body->isKinematic) {
+      // A sleeping body is drawn where it lies: between two equal poses the blend would still
+      // wander by rounding, and the frame would never be the same twice.
+      if (auto* body = mr->gameObject().GetComponent<Rigidbody>(); body && !body->isKinematic && !body->IsSleeping()) {
         model = glm::translate(glm::mat4(1.0f), body->renderPosition()) * glm::mat4_cast(body->renderRotation()) *
                 glm::scale(glm::mat4(1.0f), t.lossyScale());
       }
@@ -584,13 +676,61 @@ void Renderer::Render() {
     }
   }
 
+  const UiDrawList* interface = UiSystem::Exists() ? &UiSystem::Get().BuildDrawList() : nullptr;
+  const float aspect = static_cast<float>(r.width) / static_cast<float>(r.height);
+  const glm::mat4 viewProj = camera ? camera->ViewProjection(aspect) : glm::mat4(1.0f);
+  const glm::vec3 lightDir = light ? glm::normalize(light->transform().forward()) : glm::normalize(glm::vec3(-0.4f, -1.0f, 0.5f));
+
+  // The same picture as the last drawn frame's: nothing to draw, nothing to present.
+  FrameKey& key = r.key;
+  key.Clear();
+  key.Add(r.width);
+  key.Add(r.height);
+  key.Add(camera != nullptr);
+  key.Add(viewProj);
+  if (camera) key.Add(camera->transform().position());
+  key.Add(lightDir);
+  key.Add(sun.color);
+  key.Add(sun.intensity);
+  key.Add(sun.ambient);
+  key.Add(sun.skyTop);
+  key.Add(sun.skyBottom);
+  key.Add(sun.shadowStrength);
+  for (const auto& [path, list] : lists) {
+    key.Add(path);
+    key.AddAll(list);
+    auto c = casters.find(path);
+    key.Add(c == casters.end() ? size_t{0} : c->second.size());
+  }
+  if (interface) {
+    key.AddAll(interface->vertices);
+    key.AddAll(interface->indices);
+    key.AddAll(interface->commands);
+    for (const UiMeshDraw& d : interface->meshes) {
+      key.Add(d.mesh);
+      key.Add(d.model);
+      key.Add(d.tint);
+      key.Add(d.clip);
+    }
+    key.Add(UiSystem::Get().screenSize());
+    key.Add(UiSystem::Get().fonts().generation());
+  }
+  if (!r.mustDraw && key == r.lastKey) {
+    r.drewLastFrame = false;
+    return;
+  }
+  r.lastKey.swap(key);
+  r.mustDraw = false;
+  r.drewLastFrame = true;
+  ++r.framesDrawn;
+
   if (!camera) {
     // Nothing to look through (the loading screen): the sky colour alone.
     glBindFramebuffer(GL_FRAMEBUFFER, r.resolveFbo);
     glViewport(0, 0, r.width, r.height);
     glClearColor(sun.skyBottom.r, sun.skyBottom.g, sun.skyBottom.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    r.DrawInterface(sun, light, nullptr);
+    r.DrawInterface(interface, sun, light, nullptr);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.resolveFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -598,8 +738,6 @@ void Renderer::Render() {
     return;
   }
   const glm::vec3 camPos = camera->transform().position();
-  const glm::mat4 viewProj = camera->ViewProjection(static_cast<float>(r.width) / static_cast<float>(r.height));
-  const glm::vec3 lightDir = light ? glm::normalize(light->transform().forward()) : glm::normalize(glm::vec3(-0.4f, -1.0f, 0.5f));
   const glm::vec3 focus(0.0f, 0.0f, 1.0f);
   const float reach = 17.0f;  // half the side of the square the shadow map covers: the lane and a margin
   const glm::vec3 up = std::abs(lightDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
@@ -609,7 +747,7 @@ void Renderer::Render() {
 
   // Shadow pass.
   glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
-  glViewport(0, 0, kShadowSize, kShadowSize);
+  glViewport(0, 0, r.settings.shadowSize, r.settings.shadowSize);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
@@ -662,7 +800,7 @@ void Renderer::Render() {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaaFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolveFbo);
   glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  r.DrawInterface(sun, light, camera);
+  r.DrawInterface(interface, sun, light, camera);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, r.resolveFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);

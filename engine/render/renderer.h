@@ -1,20 +1,25 @@
 // Renderer: draws the active scene with OpenGL ES 3 after each frame's updates.
 //
 // One directional light (the active DirectionalLight: the visual style's rig) with soft shadows
-// from a shadow map, hemisphere ambient light, a sky gradient and a touch of fog; 4x
-// multisampling. Every mesh is drawn in one instanced call per pass (all pins together), so a
+// from a shadow map, hemisphere ambient light, a sky gradient and a touch of fog; multisampling
+// and the shadow map's size and softness as the quality tier has them. Every mesh is drawn in one instanced call per pass (all pins together), so a
 // frame costs a couple of draw calls per kind of mesh. Bodies are drawn at their interpolated
 // pose between physics steps. Particle bursts are drawn as small lit cubes. Over the finished
 // frame, with or without a camera, the interface: the UiSystem's draw list (ui_pass.h), its draw
 // calls counted with the scene's.
 //
+// A frame that would show exactly what the window already shows (nothing moved, no tween, the
+// same interface) is not drawn: idle screens cost no GPU work and need no present.
+//
 // The GL context must be current on the calling thread; everything happens on the main thread.
 #pragma once
 
 #include "engine/core/engine.h"
+#include "engine/render/quality.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -26,9 +31,21 @@ class Renderer : public EngineSystem {
   static Renderer& Get();
   static bool Exists();
 
-  // Prepares the GL objects for a drawable of this size. False with a message on failure.
-  bool Init(int width, int height, std::string* error);
+  // Prepares the GL objects for a drawable of this size, at `quality` (nothing: the tier for this
+  // GL renderer). False with a message on failure.
+  bool Init(int width, int height, std::optional<Quality> quality, std::string* error);
   void Resize(int width, int height);
+  // Remakes the shadow map, the frame's buffers and the lit program for another tier.
+  void SetQuality(Quality quality);
+  Quality quality() const;
+  // The current context's GL_RENDERER.
+  static std::string GlRenderer();
+
+  // The next frame is drawn even if it shows what the last did (the window's picture was lost).
+  void Invalidate();
+  // Whether the last Render drew (and so whether there is a new picture to present).
+  bool drewLastFrame() const;
+  uint64_t framesDrawn() const;
 
   void Render() override;
 

@@ -91,6 +91,8 @@ WindowEvents Window::PumpEvents(Input& input) {
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
           UpdateSize();
           out.resized = true;
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          out.exposed = true;
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -130,6 +132,11 @@ WindowEvents Window::PumpEvents(Input& input) {
   }
   input.SetScreenSize(drawableW_, drawableH_);
   return out;
+}
+
+void Window::WaitForEvent(double s) {
+  if (s <= 0) return;
+  SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(s * 1000.0)));
 }
 
 void Window::Present() {

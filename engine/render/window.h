@@ -27,6 +27,7 @@ struct WindowEvents {
   bool wentToBackground = false;
   bool cameToForeground = false;
   bool resized = false;
+  bool exposed = false;  // the window's picture must be drawn again (uncovered, restored)
 };
 
 class Window {
@@ -53,6 +54,8 @@ class Window {
   // Seconds on a steady clock, and a sleep, for pacing frames.
   static double Now();
   static void SleepSeconds(double s);
+  // Waits at most `s` seconds for an event (input, the window), leaving it for PumpEvents.
+  void WaitForEvent(double s);
 
  private:
   void UpdateSize();

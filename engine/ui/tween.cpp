@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace engine {
 
@@ -29,6 +30,7 @@ float Ease(TweenCurve curve, float t) {
       constexpr float c1 = 1.70158f, c3 = c1 + 1.0f;
       return c3 * t * t * t - c1 * t * t;
     }
+    case TweenCurve::Wobble: return std::sin(t * 4.0f * std::numbers::pi_v<float>) * (1.0f - t);
     case TweenCurve::EaseOutBounce: {
       constexpr float n = 7.5625f, d = 2.75f;
       if (t < 1.0f / d) return n * t * t;
@@ -67,13 +69,14 @@ void Tween::SetOnFinished(std::function<void()> handler) {
 }
 
 void Tween::Sample(float factor) {
-  float f = factor;
-  if (style == TweenStyle::PingPong) {
-    // 0..1 forward, 1..2 back.
-    f = std::fmod(std::max(factor, 0.0f), 2.0f);
-    if (f > 1.0f) f = 2.0f - f;
-  } else if (style == TweenStyle::Loop) {
-    f = factor >= 1.0f ? std::fmod(factor, 1.0f) : factor;
+  float f = std::max(factor, 0.0f);
+  if (style != TweenStyle::Once) {
+    // A round is 0..1 (Loop) or 0..1 forward and 1..2 back (PingPong), then `rest` held at 0.
+    const float round = style == TweenStyle::PingPong ? 2.0f : 1.0f;
+    const float span = round + std::max(rest, 0.0f) / std::max(duration, 1e-6f);
+    if (f >= span) f = std::fmod(f, span);
+    if (f > round) f = 0.0f;
+    if (style == TweenStyle::PingPong && f > 1.0f) f = 2.0f - f;
   }
   Apply(Ease(curve, std::clamp(f, 0.0f, 1.0f)));
 }

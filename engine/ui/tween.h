@@ -19,11 +19,13 @@
 
 namespace engine {
 
-enum class TweenCurve { Linear, EaseIn, EaseOut, EaseInOut, EaseOutBack, EaseInBack, EaseOutBounce };
+// Wobble swings from 0 to 1, to -1 and back twice, dying away, and ends at 0: with `from` the
+// resting value, `to` is the swing's reach on either side.
+enum class TweenCurve { Linear, EaseIn, EaseOut, EaseInOut, EaseOutBack, EaseInBack, EaseOutBounce, Wobble };
 template <>
 struct EnumNames<TweenCurve> {
-  static constexpr std::array<std::string_view, 7> names = {"Linear", "EaseIn", "EaseOut", "EaseInOut",
-                                                            "EaseOutBack", "EaseInBack", "EaseOutBounce"};
+  static constexpr std::array<std::string_view, 8> names = {"Linear", "EaseIn", "EaseOut", "EaseInOut",
+                                                            "EaseOutBack", "EaseInBack", "EaseOutBounce", "Wobble"};
 };
 enum class TweenStyle { Once, Loop, PingPong };
 template <>
@@ -40,6 +42,9 @@ class Tween : public Component {
   float delay = 0.0f;
   TweenCurve curve = TweenCurve::EaseOut;
   TweenStyle style = TweenStyle::Once;
+  // Loop and PingPong: seconds held still at the start between two rounds (a PingPong's round is
+  // there and back), so that an idle screen is still most of the time.
+  float rest = 0.0f;
   bool ignoreTimeScale = false;
   // A finish handler bound by name, as a button's are (on `finishTarget`, or up the tree).
   Ref<GameObject> finishTarget;

@@ -87,6 +87,7 @@ void RegisterWidgetTypes() {
       .Field("delay", &Tween::delay)
       .Field("curve", &Tween::curve)
       .Field("style", &Tween::style)
+      .Field("rest", &Tween::rest)
       .Field("ignoreTimeScale", &Tween::ignoreTimeScale)
       .Field("finishTarget", &Tween::finishTarget)
       .Field("onFinished", &Tween::onFinished)

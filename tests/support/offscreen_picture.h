@@ -35,14 +35,15 @@ struct Picture {
 // Opens an offscreen window (SDL's offscreen driver unless the environment names another) and
 // starts a renderer on it. "" when both are up, else why not: a test then skips when there is no
 // GL here at all, and fails (recorded here) when there is a context but the renderer cannot start.
-inline std::string OpenOffscreen(engine::Window& window, std::unique_ptr<engine::Renderer>& renderer) {
+inline std::string OpenOffscreen(engine::Window& window, std::unique_ptr<engine::Renderer>& renderer,
+                                 engine::Quality quality = engine::Quality::High) {
   SDL_setenv("SDL_VIDEODRIVER", "offscreen", 0);
   engine::WindowOptions options;
   options.offscreen = true;
   std::string error;
   if (!window.Open(options, &error)) return "no GL context: " + error;
   renderer = std::make_unique<engine::Renderer>();
-  if (!renderer->Init(window.drawableWidth(), window.drawableHeight(), &error)) {
+  if (!renderer->Init(window.drawableWidth(), window.drawableHeight(), quality, &error)) {
     ADD_FAILURE() << "the renderer did not start: " << error;
     return error;
   }

@@ -205,3 +205,43 @@ TEST_F(UiFrame, AMeshInAWidgetIsLitAndKeepsItsPlaceInTheDrawOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// An idle screen costs no drawing: a frame that would show what the window shows is skipped, and
+// any change, a lost picture or a new size draws again.
+TEST_F(UiFrame, AFrameThatShowsNothingNewIsNotDrawn) {
+  auto& panel = Add<engine::Sprite>("Panel", {360, 640}, {300, 200});
+  panel.fill = kPanel;
+  auto frame = [&] {
+    engine_.RunFrame(1.0 / 60.0);
+    return renderer_->drewLastFrame();
+  };
+  EXPECT_TRUE(frame()) << "the first frame";
+  const uint64_t drawn = renderer_->framesDrawn();
+  EXPECT_FALSE(frame());
+  EXPECT_FALSE(frame());
+  EXPECT_EQ(renderer_->framesDrawn(), drawn);
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Change> changes = {
+      {"a widget moves", [&] { panel.transform().SetLocalPosition({4, 0, 0}); }},
+      {"a colour changes", [&] { panel.fill = kGold; }},
+      {"the picture was lost", [&] { renderer_->Invalidate(); }},
+      {"the window's size changes", [&] {
+         renderer_->Resize(window_.drawableWidth() / 2, window_.drawableHeight() / 2);
+         ui_.SetScreenSize(window_.drawableWidth() / 2, window_.drawableHeight() / 2);
+       }},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    EXPECT_TRUE(frame()) << c.what;
+    EXPECT_FALSE(frame()) << c.what << ", then nothing";
+  }
+  EXPECT_EQ(renderer_->framesDrawn(), drawn + changes.size());
+}
+
+}  // namespace

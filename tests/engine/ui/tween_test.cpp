@@ -69,6 +69,7 @@ struct Repeat {
   TweenStyle style;
   double at;  // seconds into a tween of 1 s
   float x;    // from 0 to 100
+  float rest = 0.0f;
 };
 
 void PrintTo(const Repeat& r, std::ostream* os) { *os << r.name; }
@@ -79,6 +80,7 @@ TEST_P(RepeatTest, LoopAndPingPongKeepGoingAndNeverFinish) {
   const Repeat& r = GetParam();
   auto& t = Slide("Slide");
   t.style = r.style;
+  t.rest = r.rest;
   t.onFinished = "Finished";
   Run(r.at);
   EXPECT_NEAR(X(t), r.x, 1e-3f);
@@ -91,8 +93,27 @@ TEST_P(RepeatTest, LoopAndPingPongKeepGoingAndNeverFinish) {
 INSTANTIATE_TEST_SUITE_P(Styles, RepeatTest,
                          testing::Values(Repeat{"LoopStartsOver", TweenStyle::Loop, 1.25, 25.0f},
                                          Repeat{"PingPongTurnsBack", TweenStyle::PingPong, 1.25, 75.0f},
-                                         Repeat{"PingPongComesForwardAgain", TweenStyle::PingPong, 2.25, 25.0f}),
+                                         Repeat{"PingPongComesForwardAgain", TweenStyle::PingPong, 2.25, 25.0f},
+                                         // A rest holds the start between rounds, then the next round plays.
+                                         Repeat{"LoopRestsAtItsStart", TweenStyle::Loop, 1.5, 0.0f, 2.0f},
+                                         Repeat{"LoopPlaysAgainAfterItsRest", TweenStyle::Loop, 3.25, 25.0f, 2.0f},
+                                         Repeat{"PingPongRestsAfterComingBack", TweenStyle::PingPong, 2.5, 0.0f, 1.0f},
+                                         Repeat{"PingPongPlaysAgainAfterItsRest", TweenStyle::PingPong, 3.5, 50.0f, 1.0f}),
                          [](const testing::TestParamInfo<Repeat>& i) { return std::string(i.param.name); });
+
+TEST(TweenCurveTest, AWobbleSwingsBothWaysAndEndsWhereItStarted) {
+  float lo = 0.0f, hi = 0.0f;
+  for (int i = 0; i <= 100; ++i) {
+    const float v = engine::Ease(engine::TweenCurve::Wobble, static_cast<float>(i) / 100.0f);
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  EXPECT_LT(lo, -0.5f);
+  EXPECT_GT(hi, 0.5f);
+  EXPECT_LE(hi, 1.0f);
+  EXPECT_FLOAT_EQ(engine::Ease(engine::TweenCurve::Wobble, 0.0f), 0.0f);
+  EXPECT_NEAR(engine::Ease(engine::TweenCurve::Wobble, 1.0f), 0.0f, 1e-6f);
+}
 
 TEST_F(TweenTest, IgnoringTheTimeScaleRunsOnRealTime) {
   auto& game = Slide("Game");

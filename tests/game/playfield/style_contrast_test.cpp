@@ -136,3 +136,52 @@ INSTANTIATE_TEST_SUITE_P(EveryStyle, StyleContrast,
                          });
 
 }  // namespace
+
+// The quality tiers trade multisampling and shadow softness for speed and nothing else: the same
+// frame drawn at each tier shows the same picture but for edges (antialiasing) and the rims of
+// shadows.
+TEST(QualityTiers, EveryTierShowsTheSamePicture) {
+  engine::Window window;
+  std::unique_ptr<engine::Renderer> renderer;
+  if (const std::string why = pf_test_support::OpenOffscreen(window, renderer); !why.empty()) GTEST_SKIP() << why;
+  pf_test_support::ScratchFolder scratch("playfield_render_tests");
+  pinflick::GameManager::forcedStyle = pinflick::GameStyle::StyleGreen;
+  GameScene game(scratch.Path() / "data", 1);
+  game.engine().AddSystem(renderer.get());
+  game.Start();
+  game.Frames(90);
+  // Time stands still, so that only the tier differs from picture to picture.
+  game.engine().time().timeScale = 0.0f;
+  std::vector<pf_test_support::Picture> pictures;
+  for (engine::Quality q : {engine::Quality::High, engine::Quality::Medium, engine::Quality::Low}) {
+    renderer->SetQuality(q);
+    EXPECT_EQ(renderer->quality(), q);
+    pictures.push_back(pf_test_support::RenderPicture(game.engine(), *renderer,
+                                                      scratch.Path() / (std::string(engine::QualityName(q)) + ".png")));
+    ASSERT_TRUE(pictures.back().data);
+    if (q != engine::Quality::High) {
+      EXPECT_TRUE(renderer->drewLastFrame()) << "a new tier draws the next frame";
+    }
+  }
+  game.engine().RemoveSystem(renderer.get());
+  pinflick::GameManager::forcedStyle.reset();
+
+  const pf_test_support::Picture& high = pictures[0];
+  for (size_t i = 1; i < pictures.size(); ++i) {
+    const pf_test_support::Picture& p = pictures[i];
+    ASSERT_EQ(p.w, high.w);
+    ASSERT_EQ(p.h, high.h);
+    long total = 0;
+    int far = 0;
+    for (int y = 0; y < p.h; ++y) {
+      for (int x = 0; x < p.w; ++x) {
+        const int d = pf_test_support::ColourDistance(p.At(x, y), high.At(x, y));
+        total += d;
+        far += d > 90;
+      }
+    }
+    const double pixels = static_cast<double>(p.w) * p.h;
+    EXPECT_LT(static_cast<double>(total) / pixels, 4.0) << "tier " << i << ": the mean difference from high";
+    EXPECT_LT(far / pixels, 0.01) << "tier " << i << ": pixels far from high's";
+  }
+}
