@@ -16,6 +16,7 @@
 #include "game/core/GameManager.h"
 #include "engine/input/script.h"
 #include "game/playfield/LevelConfig.h"
+#include "game/ui/MenuPanel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,8 +124,9 @@ void BM_StartupToGameScene(benchmark::State& state) {
 BENCHMARK(BM_StartupToGameScene)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // One drawn frame of the heaviest level (091: 21 pins, 2 bombs, three moving walls) in play with every pin
-// and bomb awake: the window's events, the frame's logic and physics, the renderer (shadow pass,
-// main pass, resolve), the present, and glFinish. `draw_calls` is per frame and `max_draw_calls`
+// and bomb awake, at each quality tier (the argument: 0 low, 1 medium, 2 high): the window's
+// events, the frame's logic and physics, the renderer (shadow pass, main pass, resolve), the
+// present, and glFinish. Every frame is drawn, even one that shows what the last showed. `draw_calls` is per frame and `max_draw_calls`
 // the most any frame took (budget: 30; pins are instanced, so a frame costs a couple of calls per
 // kind of mesh). `main_thread_ms` is the part of the CPU time spent on the main thread (the
 // engine, the renderer's own work and the driver's vertex stage), the rest being the rasteriser's
@@ -133,11 +135,15 @@ void BM_RenderedFrameHeaviest(benchmark::State& state) {
   HeaviestLevel h;
   if (!SetUpHeaviest(state, h, Rendering::Offscreen)) return;
   GameFixture& game = *h.game;
+  const auto quality = static_cast<engine::Quality>(state.range(0));
+  game.renderer()->SetQuality(quality);
+  state.SetLabel(std::string(engine::QualityName(quality)));
   int64_t drawCalls = 0;
   int maxDrawCalls = 0;
   const double mainBefore = ThreadCpuSeconds();
   for (auto _ : state) {
     h.awake->Wake();
+    game.renderer()->Invalidate();
     game.Frame();
     game.FinishGl();
     const int calls = game.renderer()->drawCallsLastFrame();
@@ -153,7 +159,7 @@ void BM_RenderedFrameHeaviest(benchmark::State& state) {
   state.counters["height"] = static_cast<double>(game.renderer()->height());
   ReportHeaviest(state, h);
 }
-BENCHMARK(BM_RenderedFrameHeaviest)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_RenderedFrameHeaviest)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // A drawn frame with no scene at all: what the renderer costs before it draws anything of a
 // scene (the shadow map and the multisampled frame cleared, the sky, the resolve and the copy to
@@ -170,6 +176,7 @@ void BM_RenderedFrameEmpty(benchmark::State& state) {
   game->RunFrames(3);
   game->FinishGl();
   for (auto _ : state) {
+    game->renderer()->Invalidate();
     game->Frame();
     game->FinishGl();
   }
@@ -178,14 +185,51 @@ void BM_RenderedFrameEmpty(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderedFrameEmpty)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// A second (60 frames) at the menu over level 1 as a new player sees it once the title has
+// landed, at the tier this GL renderer starts at: what the game costs while nobody plays.
+// Frames that show nothing new are not drawn; `drawn` counts those that were, per second.
+// Compare the CPU time with a second of play (BM_RenderedShot's CPU per shot over its frames,
+// times 60).
+void BM_RenderedMenuSecond(benchmark::State& state) {
+  std::unique_ptr<GameFixture> game;
+  try {
+    game = std::make_unique<GameFixture>(Rendering::Offscreen);
+    game->renderer()->SetQuality(engine::QualityForRenderer(engine::Renderer::GlRenderer()));
+    engine::LoadScene(game->engine(), game->resources(), "game");
+    game->RunFrames(240);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  if (!GameManager::Instance || !GameManager::Instance->menuPanel || !GameManager::Instance->menuPanel->gameObject().activeInHierarchy()) {
+    state.SkipWithError("the menu is not up");
+    return;
+  }
+  state.SetLabel(std::string(engine::QualityName(game->renderer()->quality())));
+  game->FinishGl();
+  const uint64_t drawnBefore = game->renderer()->framesDrawn();
+  for (auto _ : state) {
+    game->RunFrames(60);
+    game->FinishGl();
+  }
+  state.counters["drawn"] = benchmark::Counter(static_cast<double>(game->renderer()->framesDrawn() - drawnBefore),
+                                               benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RenderedMenuSecond)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
 // A whole shot of level 1 as BM_WholeShotHeadless plays it, with every frame drawn and finished:
 // wall time per shot; `sim_seconds` is the game time played per second of wall time (over 1: the
 // shot draws faster than real time). Setting up each shot is not timed. Afterwards the process's
 // resident memory (and its peak) with rendering on, the level having been played; compare with
-// the headless figure of BM_WholeShotHeadless, each run alone.
+// the headless figure of BM_WholeShotHeadless, each run alone. Drawn at the tier this GL renderer
+// starts at.
 void BM_RenderedShot(benchmark::State& state) {
   auto game = GameInPlay(state, 1, Rendering::Offscreen);
-  if (game) MeasureShots(state, *game, true);
+  if (!game) return;
+  // At the tier the device starts at, as BM_RenderedMenuSecond draws.
+  game->renderer()->SetQuality(engine::QualityForRenderer(engine::Renderer::GlRenderer()));
+  state.SetLabel(std::string(engine::QualityName(game->renderer()->quality())));
+  MeasureShots(state, *game, true);
 }
 BENCHMARK(BM_RenderedShot)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
