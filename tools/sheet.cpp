@@ -113,6 +113,8 @@ struct LevelRun {
   game.dumpState = run.state();
   game.quiet = true;
   game.hideInterface = true;
+  // The look players with a GPU see, whatever draws the sheet.
+  game.quality = engine::Quality::High;
   int status = 1;
   try {
     status = RunGame(game);
