@@ -236,8 +236,10 @@ struct SkyUniforms {
 
 }  // namespace
 
-// What a frame shows, as bytes: the drawn lists, the view, the light and the interface. A frame
-// whose key equals the last drawn frame's would draw the same picture, so it is not drawn.
+// What a frame shows, as bytes: the 3D view (the drawn lists, the camera, the light) in one key,
+// the interface in another. A frame whose keys both equal the last drawn frame's would draw the
+// same picture, so it is not drawn; one whose view is unchanged draws only the interface, over the
+// view kept from before.
 class FrameKey {
  public:
   void Clear() { bytes_.clear(); }
@@ -279,6 +281,7 @@ struct Renderer::Impl {
   GLuint shadowFbo = 0, shadowTex = 0;
   GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
   GLuint resolveFbo = 0, resolveColor = 0;  // the last frame, kept for screenshots
+  GLuint viewFbo = 0, viewColor = 0;        // the last 3D view, resolved, without the interface
   GLuint skyVao = 0;
   std::unordered_map<std::string, GpuMesh> meshes;
   std::unordered_map<std::string, Material> materials;
@@ -287,7 +290,7 @@ struct Renderer::Impl {
   bool drewLastFrame = false;
   bool mustDraw = true;  // the window's picture may be lost or stale: draw the next frame whatever it shows
   uint64_t framesDrawn = 0;
-  FrameKey key, lastKey;
+  FrameKey viewKey, lastViewKey, uiKey, lastUiKey;
   UiPass ui;
   std::vector<Instance> uiInstance;  // one mesh of the interface at a time
 
@@ -312,7 +315,9 @@ struct Renderer::Impl {
     if (msaaDepth) glDeleteRenderbuffers(1, &msaaDepth);
     if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
     if (resolveColor) glDeleteRenderbuffers(1, &resolveColor);
-    msaaFbo = msaaColor = msaaDepth = resolveFbo = resolveColor = 0;
+    if (viewFbo) glDeleteFramebuffers(1, &viewFbo);
+    if (viewColor) glDeleteRenderbuffers(1, &viewColor);
+    msaaFbo = msaaColor = msaaDepth = resolveFbo = resolveColor = viewFbo = viewColor = 0;
   }
 
   void MakeTargets() {
@@ -330,14 +335,26 @@ struct Renderer::Impl {
     Storage(GL_DEPTH_COMPONENT24);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the multisampled frame cannot be made");
-    glGenFramebuffers(1, &resolveFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
-    glGenRenderbuffers(1, &resolveColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the resolved frame cannot be made");
+    MakeColorTarget(resolveFbo, resolveColor, "the resolved frame");
+    MakeColorTarget(viewFbo, viewColor, "the kept view");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void MakeColorTarget(GLuint& fbo, GLuint& color, const char* what) const {
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error(std::string(what) + " cannot be made");
+  }
+
+  // Copies the whole frame from one framebuffer to another.
+  void Copy(GLuint from, GLuint to) const {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
 
   void Storage(GLenum format) const {
@@ -682,46 +699,48 @@ void Renderer::Render() {
   const glm::vec3 lightDir = light ? glm::normalize(light->transform().forward()) : glm::normalize(glm::vec3(-0.4f, -1.0f, 0.5f));
 
   // The same picture as the last drawn frame's: nothing to draw, nothing to present.
-  FrameKey& key = r.key;
-  key.Clear();
-  key.Add(r.width);
-  key.Add(r.height);
-  key.Add(camera != nullptr);
-  key.Add(viewProj);
-  if (camera) key.Add(camera->transform().position());
-  key.Add(lightDir);
-  key.Add(sun.color);
-  key.Add(sun.intensity);
-  key.Add(sun.ambient);
-  key.Add(sun.skyTop);
-  key.Add(sun.skyBottom);
-  key.Add(sun.shadowStrength);
+  FrameKey& view = r.viewKey;
+  view.Clear();
+  view.Add(r.width);
+  view.Add(r.height);
+  view.Add(camera != nullptr);
+  view.Add(viewProj);
+  if (camera) view.Add(camera->transform().position());
+  view.Add(lightDir);
+  view.Add(sun.color);
+  view.Add(sun.intensity);
+  view.Add(sun.ambient);
+  view.Add(sun.skyTop);
+  view.Add(sun.skyBottom);
+  view.Add(sun.shadowStrength);
   for (const auto& [path, list] : lists) {
-    key.Add(path);
-    key.AddAll(list);
+    view.Add(path);
+    view.AddAll(list);
     auto c = casters.find(path);
-    key.Add(c == casters.end() ? size_t{0} : c->second.size());
+    view.Add(c == casters.end() ? size_t{0} : c->second.size());
   }
+  FrameKey& ui = r.uiKey;
+  ui.Clear();
   if (interface) {
-    key.AddAll(interface->vertices);
-    key.AddAll(interface->indices);
-    key.AddAll(interface->commands);
+    ui.AddAll(interface->vertices);
+    ui.AddAll(interface->indices);
+    ui.AddAll(interface->commands);
     for (const UiMeshDraw& d : interface->meshes) {
-      key.Add(d.mesh);
-      key.Add(d.model);
-      key.Add(d.tint);
-      key.Add(d.clip);
+      ui.Add(d.mesh);
+      ui.Add(d.model);
+      ui.Add(d.tint);
+      ui.Add(d.clip);
     }
-    key.Add(UiSystem::Get().screenSize());
-    key.Add(UiSystem::Get().fonts().generation());
+    ui.Add(UiSystem::Get().screenSize());
+    ui.Add(UiSystem::Get().fonts().generation());
   }
-  if (!r.mustDraw && key == r.lastKey) {
-    r.drewLastFrame = false;
-    return;
-  }
-  r.lastKey.swap(key);
+  const bool sameView = !r.mustDraw && view == r.lastViewKey;
+  const bool sameUi = !r.mustDraw && ui == r.lastUiKey;
+  r.drewLastFrame = !(sameView && sameUi);
+  if (!r.drewLastFrame) return;
+  r.lastViewKey.swap(view);
+  r.lastUiKey.swap(ui);
   r.mustDraw = false;
-  r.drewLastFrame = true;
   ++r.framesDrawn;
 
   if (!camera) {
@@ -731,9 +750,15 @@ void Renderer::Render() {
     glClearColor(sun.skyBottom.r, sun.skyBottom.g, sun.skyBottom.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     r.DrawInterface(interface, sun, light, nullptr);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.resolveFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    r.Copy(r.resolveFbo, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+  }
+  if (sameView) {
+    // Only the interface changed: it is drawn again over the view kept from the last frame.
+    r.Copy(r.viewFbo, r.resolveFbo);
+    r.DrawInterface(interface, sun, light, camera);
+    r.Copy(r.resolveFbo, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return;
   }
@@ -796,14 +821,12 @@ void Renderer::Render() {
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
 
-  // Resolve the multisampled frame, draw the interface over it, then show it in the window.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaaFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolveFbo);
-  glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // Resolve the multisampled frame into the kept view, draw the interface over a copy of it, then
+  // show that in the window.
+  r.Copy(r.msaaFbo, r.viewFbo);
+  r.Copy(r.viewFbo, r.resolveFbo);
   r.DrawInterface(interface, sun, light, camera);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.resolveFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  r.Copy(r.resolveFbo, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

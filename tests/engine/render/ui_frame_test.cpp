@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/data/resources.h"
+#include "engine/render/mesh.h"
 #include "engine/render/render_types.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
@@ -242,6 +243,36 @@ TEST_F(UiFrame, AFrameThatShowsNothingNewIsNotDrawn) {
     EXPECT_FALSE(frame()) << c.what << ", then nothing";
   }
   EXPECT_EQ(renderer_->framesDrawn(), drawn + changes.size());
+}
+
+// When only the interface changes over a 3D view, the view is not drawn again: the interface is
+// laid over the view kept from the last frame, and the picture is what a whole frame would draw.
+TEST_F(UiFrame, AnInterfaceChangeAloneIsLaidOverTheKeptView) {
+  engine::GameObject* eye = engine_.scene()->CreateObject("Camera");
+  eye->transform().SetLocalPosition({0, 1.5f, -4});
+  eye->AddComponent<engine::Camera>();
+  engine::GameObject* pin = engine_.scene()->CreateObject("Pin");
+  pin->AddComponent<engine::MeshFilter>()->mesh.path = "meshes/pin.json";
+  pin->AddComponent<engine::MeshRenderer>();
+  auto& badge = Add<engine::Sprite>("Badge", {360, 200}, {200, 80});
+  badge.fill = kPanel;
+
+  Render("whole.png");
+  const int wholeFrameCalls = renderer_->drawCallsLastFrame();
+  badge.fill = kGold;
+  const Picture interfaceOnly = Render("interface.png");
+  EXPECT_TRUE(renderer_->drewLastFrame());
+  EXPECT_LT(renderer_->drawCallsLastFrame(), wholeFrameCalls) << "only the interface was drawn";
+  renderer_->Invalidate();
+  const Picture whole = Render("again.png");
+  EXPECT_EQ(renderer_->drawCallsLastFrame(), wholeFrameCalls);
+  ASSERT_TRUE(interfaceOnly.data && whole.data);
+  int differ = 0;
+  for (int y = 0; y < whole.h; ++y) {
+    for (int x = 0; x < whole.w; ++x) differ += interfaceOnly.At(x, y) != whole.At(x, y);
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_LE(ColourDistance(interfaceOnly.At(Px({360, 200})), Rgb255(kGold)), 6) << "the new colour shows";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 //
 // Where the pins, the ball and the bare lane are in the picture is found by projecting their world
 // positions with the game camera's own matrix; each is the median luminance of its samples.
+//
+// Also: the quality tiers show the same picture.
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 #undef STB_IMAGE_IMPLEMENTATION
