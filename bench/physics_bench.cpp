@@ -1,15 +1,20 @@
 // Benchmarks of play with physics: the heaviest level with its pins awake (a frame, one engine
 // physics step and one bare Bullet step, so that the engine's share of a step shows), a whole shot
-// of level 1 simulated headless, and the memory the headless game holds after it.
+// of level 1 simulated headless, and the memory the headless game holds after it; and a field of
+// 1000 pins of its own: a step with all of them asleep (beside the bare Bullet step) and a reset.
 #include "bench/game_fixture.h"
 
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/input/script.h"
 #include "engine/physics/physics.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <memory>
 
 namespace pinflick::bench {
 namespace {
@@ -74,6 +79,172 @@ void BM_WholeShotHeadless(benchmark::State& state) {
   if (game) MeasureShots(state, *game, false);
 }
 BENCHMARK(BM_WholeShotHeadless)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace pinflick::bench
+
+// A thousand pins at rest -------------------------------------------------------------------------
+
+namespace pinflick::bench {
+namespace {
+
+// A world of its own: the engine with an empty scene and the physics world, a floor, and rows of
+// pins made as the game's pin is (two cylinders, its weight and its centre of mass well above the
+// base), far enough apart that none touches another.
+class PinField {
+ public:
+  static constexpr int kPins = 1000;
+
+  PinField() {
+    engine_.AddSystem(&physics_);
+    engine_.SetScene(std::make_unique<engine::Scene>("pins"));
+    engine::GameObject* floor = engine_.scene()->CreateObject("Floor");
+    floor->transform().SetLocalPosition({0.0f, -0.5f, 0.0f});
+    floor->AddComponent<engine::BoxCollider>()->size = {80.0f, 1.0f, 80.0f};
+  }
+  PinField(const PinField&) = delete;
+  PinField& operator=(const PinField&) = delete;
+
+  engine::Engine& engine() { return engine_; }
+  engine::PhysicsWorld& physics() { return physics_; }
+
+  // A level's worth of pins under one root, made inactive (no body yet) so that making the objects
+  // is not part of what is measured; activating the root brings their bodies in at the next step.
+  engine::GameObject* MakeLevel() {
+    engine::GameObject* root = engine_.scene()->CreateObject("Level");
+    root->SetActive(false);
+    for (int i = 0; i < kPins; ++i) {
+      engine::GameObject* pin = engine_.scene()->CreateObject("Pin", &root->transform());
+      pin->transform().SetLocalPosition({-20.0f + 1.0f * static_cast<float>(i % 40), 0.0f, -12.0f + 1.0f * static_cast<float>(i / 40)});
+      auto* rb = pin->AddComponent<engine::Rigidbody>();
+      rb->mass = 2.5f;
+      rb->drag = 0.1f;
+      rb->angularDrag = 0.3f;
+      rb->centerOfMass = {0.0f, 0.36f, 0.0f};
+      auto* body = pin->AddComponent<engine::CylinderCollider>();
+      body->radius = 0.16f;
+      body->height = 0.62f;
+      body->center = {0.0f, 0.31f, 0.0f};
+      auto* neck = pin->AddComponent<engine::CylinderCollider>();
+      neck->radius = 0.08f;
+      neck->height = 0.38f;
+      neck->center = {0.0f, 0.81f, 0.0f};
+    }
+    return root;
+  }
+
+  // One frame of exactly one physics step.
+  void Step() { engine_.RunFrame(static_cast<double>(engine_.time().fixedDeltaTime)); }
+
+  // Runs until every pin sleeps; false if they have not after a minute of game time.
+  bool Settle() {
+    for (int i = 0; i < 3000; ++i) {
+      Step();
+      if (i > 10 && physics_.awakeBodyCount() == 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  // Declared first, so that the scene's teardown (in the engine's destructor) still finds the world.
+  engine::PhysicsWorld physics_;
+  engine::Engine engine_;
+};
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// One engine physics step with 1000 pins asleep on the floor, and nothing else moving: what a
+// level costs while the player aims. Each iteration also runs one bare Bullet step of the same
+// world, untimed, right after the engine's; `bullet_ratio` is the engine's step over the bare one
+// (both summed over the run, so that a busy machine slows the two alike).
+void BM_SleepingPinsStep(benchmark::State& state) {
+  PinField field;
+  field.MakeLevel()->SetActive(true);
+  if (!field.Settle()) {
+    state.SkipWithError("the pins did not fall asleep");
+    return;
+  }
+  engine::PhysicsWorld& physics = field.physics();
+  std::chrono::steady_clock::duration engineTime{}, bulletTime{};
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    physics.FixedStep(kStep);
+    const auto t1 = std::chrono::steady_clock::now();
+    physics.StepRawForBenchmark(kStep);
+    const auto t2 = std::chrono::steady_clock::now();
+    engineTime += t1 - t0;
+    bulletTime += t2 - t1;
+    state.SetIterationTime(Seconds(t1 - t0));
+  }
+  state.counters["bullet_ratio"] = Seconds(engineTime) / Seconds(bulletTime);
+  state.counters["bodies"] = static_cast<double>(physics.bodyCount());
+  state.counters["awake"] = static_cast<double>(physics.awakeBodyCount());
+}
+BENCHMARK(BM_SleepingPinsStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The bare Bullet step of the same world alone.
+void BM_SleepingPinsBulletOnly(benchmark::State& state) {
+  PinField field;
+  field.MakeLevel()->SetActive(true);
+  if (!field.Settle()) {
+    state.SkipWithError("the pins did not fall asleep");
+    return;
+  }
+  engine::PhysicsWorld& physics = field.physics();
+  for (auto _ : state) physics.StepRawForBenchmark(kStep);
+  state.counters["awake"] = static_cast<double>(physics.awakeBodyCount());
+}
+BENCHMARK(BM_SleepingPinsBulletOnly)->Unit(benchmark::kMicrosecond);
+
+// A level reset with 1000 pins, the physics of it: the old level's pins, resting on the floor
+// after a step, are removed and the next level's, in the same places, built. The game destroys the
+// old level at the end of a frame and builds the new bodies at the next step; here the old level
+// goes at once (DestroyImmediate, which takes its bodies out of the world) and a ray cast builds
+// the new bodies (as any query does), so that the step after, which is Bullet's, is left out.
+// Making the next level's objects (inactive) is not timed; activating them is.
+void BM_ResetThousandPins(benchmark::State& state) {
+  PinField field;
+  engine::GameObject* level = field.MakeLevel();
+  level->SetActive(true);
+  field.Step();
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::GameObject* next = field.MakeLevel();
+    state.ResumeTiming();
+    engine::DestroyImmediate(level);
+    next->SetActive(true);
+    benchmark::DoNotOptimize(field.physics().Raycast({0.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 10.0f, ~0u));
+    level = next;
+    state.PauseTiming();
+    field.Step();  // the new pins touch the floor, as the old ones did
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * PinField::kPins);
+  state.counters["bodies"] = static_cast<double>(field.physics().bodyCount());
+}
+BENCHMARK(BM_ResetThousandPins)->Unit(benchmark::kMillisecond);
+
+// The whole frame of that reset as the game runs it: the old level destroyed, the next one
+// activated, and the frame after it, whose step removes the old bodies, builds the new ones and
+// steps the 1000 new pins (awake, as new bodies are) once, and which then frees the old objects.
+void BM_ResetThousandPinsFrame(benchmark::State& state) {
+  PinField field;
+  engine::GameObject* level = field.MakeLevel();
+  level->SetActive(true);
+  field.Step();
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::GameObject* next = field.MakeLevel();
+    state.ResumeTiming();
+    engine::Destroy(level);
+    next->SetActive(true);
+    field.Step();
+    level = next;
+  }
+  state.SetItemsProcessed(state.iterations() * PinField::kPins);
+  state.counters["bodies"] = static_cast<double>(field.physics().bodyCount());
+}
+BENCHMARK(BM_ResetThousandPinsFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pinflick::bench

@@ -7,10 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace engine {
 namespace {
@@ -52,6 +51,14 @@ struct Body {
   glm::vec3 prevPos{0.0f}, currPos{0.0f};
   glm::quat prevRot{1, 0, 0, 0}, currRot{1, 0, 0, 0};
   glm::vec3 velocityBefore{0.0f};
+  // Raw views for the check of a world at rest, which must not chase the Refs: the world drops a
+  // body before its owner is freed (ObjectRemoved), so these never dangle.
+  GameObject* ownerObject = nullptr;
+  size_t slot = 0;  // index in PhysicsWorld::Impl::all
+  // The bodies this one touched at the last contact pass (valid while touchPass is the world's);
+  // entries whose pair has left the touching set since are stale and skipped.
+  std::vector<Body*> touches;
+  uint64_t touchPass = 0;
 };
 
 namespace {
@@ -82,14 +89,33 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
   std::unordered_map<GameObject*, std::unique_ptr<Body>> bodies;
+  std::vector<Body*> all;  // the same bodies, packed, in no particular order
+  // Objects whose bodies are to be (re)built, in the order they are to be built. Entries of freed
+  // objects are dropped once the list has doubled since it was last trimmed.
   std::vector<Ref<GameObject>> dirty;
-  std::set<std::pair<Body*, Body*>> touching;
+  size_t trimDirtyAt = kTrimDirtyFrom;
+  static constexpr size_t kTrimDirtyFrom = 64;
+
+  using Pair = std::pair<Body*, Body*>;  // lower address first
+  struct PairHash {
+    size_t operator()(const Pair& p) const {
+      const auto a = reinterpret_cast<uintptr_t>(p.first), b = reinterpret_cast<uintptr_t>(p.second);
+      return std::hash<uintptr_t>()(a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2)));
+    }
+  };
+  std::unordered_set<Pair, PairHash> touching, touchingNow;
+  uint64_t touchPass = 0;  // bumped by every contact pass; each body's `touches` is from one
+
+  // Forces, velocities or wake-ups given by game code, and bodies built or removed, since the last
+  // full step: a body built by a query, or one woken by a removal, may meet something in the step.
+  uint64_t changes = 0;
+
   // Motion of dynamic bodies taken down to be rebuilt (a collider came or went), for the new body.
   struct Motion {
-    Ref<Rigidbody> rb;
+    Ref<Rigidbody> rb;  // the entry holds only while this still reads as its key
     btVector3 linear, angular;
   };
-  std::vector<Motion> carried;
+  std::unordered_map<const Rigidbody*, Motion> carried;
 
   struct Event {
     Ref<GameObject> a, b;
@@ -107,9 +133,31 @@ struct PhysicsWorld::Impl {
       if (b->body) world.removeRigidBody(b->body.get());
     }
     bodies.clear();
+    all.clear();
     dirty.clear();
+    trimDirtyAt = kTrimDirtyFrom;
     touching.clear();
+    touchingNow.clear();
     carried.clear();
+  }
+
+  static Pair Key(Body* a, Body* b) { return a < b ? Pair(a, b) : Pair(b, a); }
+
+  void MarkDirty(GameObject* o) {
+    dirty.emplace_back(o);
+    if (dirty.size() >= trimDirtyAt) TrimDirty();
+  }
+
+  // Drops what a rebuild would skip anyway: freed objects, and repeats of an object still in a
+  // scene (it is built where it first appears, and stays in its scene until it is freed).
+  void TrimDirty() {
+    std::unordered_set<GameObject*> seen;
+    std::erase_if(dirty, [&](const Ref<GameObject>& ref) {
+      GameObject* o = ref.get();
+      if (!o) return true;
+      return o->scene() && !seen.insert(o).second;
+    });
+    trimDirtyAt = std::max(kTrimDirtyFrom, dirty.size() * 2);
   }
 
   Body* Find(const GameObject* o) const {
@@ -121,17 +169,23 @@ struct PhysicsWorld::Impl {
     auto it = bodies.find(owner);
     if (it == bodies.end()) return;
     Body* b = it->second.get();
+    ++changes;
     if (b->body) world.removeRigidBody(b->body.get());
     if (b->dynamic && b->rb && b->body) {
-      std::erase_if(carried, [&](const Motion& m) { return m.rb == b->rb; });
-      carried.push_back({b->rb, b->body->getLinearVelocity(), b->body->getAngularVelocity()});
+      carried.insert_or_assign(b->rb.get(), Motion{b->rb, b->body->getLinearVelocity(), b->body->getAngularVelocity()});
     }
     // What lay on it or against it may have gone to sleep there; it must notice that it is gone.
-    for (const auto& [p, q] : touching) {
-      Body* other = p == b ? q : q == b ? p : nullptr;
-      if (other && other->body) other->body->activate(true);
+    if (b->touchPass == touchPass) {
+      for (Body* other : b->touches) {
+        auto pair = touching.find(Key(b, other));
+        if (pair == touching.end()) continue;
+        touching.erase(pair);
+        if (other->body) other->body->activate(true);
+      }
     }
-    std::erase_if(touching, [b](const auto& p) { return p.first == b || p.second == b; });
+    all[b->slot] = all.back();
+    all[b->slot]->slot = b->slot;
+    all.pop_back();
     bodies.erase(it);
   }
 
@@ -244,12 +298,10 @@ struct PhysicsWorld::Impl {
         b->body->setCcdMotionThreshold(radius * 0.25f);
         b->body->setCcdSweptSphereRadius(radius * 0.8f);
       }
-      for (auto it = carried.begin(); it != carried.end(); ++it) {
-        if (it->rb.get() != rb) continue;
-        b->body->setLinearVelocity(it->linear);
-        b->body->setAngularVelocity(it->angular);
+      if (auto it = carried.find(rb); it != carried.end() && it->second.rb.get() == rb) {
+        b->body->setLinearVelocity(it->second.linear);
+        b->body->setAngularVelocity(it->second.angular);
         carried.erase(it);
-        break;
       }
       if (rb->pendingVelocity_) {
         b->body->setLinearVelocity(Bt(*rb->pendingVelocity_));
@@ -259,6 +311,10 @@ struct PhysicsWorld::Impl {
     b->prevPos = b->currPos = pos;
     b->prevRot = b->currRot = rot;
     b->version = owner.transform().worldVersion();
+    b->ownerObject = &owner;
+    ++changes;
+    b->slot = all.size();
+    all.push_back(b.get());
     bodies.emplace(&owner, std::move(b));
   }
 
@@ -266,7 +322,8 @@ struct PhysicsWorld::Impl {
     if (dirty.empty()) return;
     std::vector<Ref<GameObject>> batch;
     batch.swap(dirty);
-    std::set<GameObject*> done;
+    trimDirtyAt = kTrimDirtyFrom;
+    std::unordered_set<GameObject*> done;
     for (auto& ref : batch) {
       GameObject* o = ref.get();
       if (!o || !o->scene() || !done.insert(o).second) continue;
@@ -315,7 +372,34 @@ struct PhysicsWorld::Impl {
     b.version = t.worldVersion();
   }
 
+  // Nothing to do around the step: nothing to build, no force or velocity given, every body fixed
+  // or asleep where game code left it, with its last step's pose and velocity already taken in.
+  // Bullet then moves nothing and touches no manifold between two such bodies, so no contact
+  // begins or ends; the engine's passes over the bodies would change nothing.
+  bool AtRest() const {
+    if (!dirty.empty() || changes != 0) return false;
+    for (const Body* b : all) {
+      const GameObject& o = *b->ownerObject;
+      if (b->kinematic || o.isDestroying() || o.transform().worldVersion() != b->version) return false;
+      if (b->dynamic && (b->body->isActive() || b->prevPos != b->currPos || b->prevRot != b->currRot ||
+                         b->velocityBefore != Glm(b->body->getLinearVelocity()))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool AnyAwake() const {
+    return std::any_of(all.begin(), all.end(), [](const Body* b) { return b->dynamic && b->body->isActive(); });
+  }
+
   void Step(float dt, std::vector<Event>& events) {
+    if (AtRest()) {
+      world.stepSimulation(dt, 0, dt);
+      // Nothing can have woken; should something have, it is taken in as after any step.
+      if (AnyAwake()) AfterStep(events);
+      return;
+    }
     // Objects destroyed this frame leave the world now: a level reset builds the next level in the
     // same place before the old one is removed, and the two must never meet.
     std::vector<GameObject*> leaving;
@@ -351,8 +435,14 @@ struct PhysicsWorld::Impl {
       }
     }
 
-    world.stepSimulation(dt, 0, dt);
+    changes = 0;
 
+    world.stepSimulation(dt, 0, dt);
+    AfterStep(events);
+  }
+
+  // Dynamic bodies' poses written back to their transforms, then the contacts gathered.
+  void AfterStep(std::vector<Event>& events) {
     for (auto& [o, b] : bodies) {
       if (!b->dynamic || !b->owner) continue;
       const btTransform& t = b->body->getWorldTransform();
@@ -374,7 +464,8 @@ struct PhysicsWorld::Impl {
   }
 
   void GatherContacts(std::vector<Event>& events) {
-    std::set<std::pair<Body*, Body*>> now;
+    auto& now = touchingNow;
+    now.clear();
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
       btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -390,7 +481,7 @@ struct PhysicsWorld::Impl {
       auto* b = static_cast<Body*>(m->getBody1()->getUserPointer());
       if (!a || !b || a == b) continue;
       if (a->trigger && b->trigger) continue;
-      const auto key = a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+      const Pair key = Key(a, b);
       if (!now.insert(key).second || touching.count(key)) continue;
       Event e;
       e.a = a->owner;
@@ -406,6 +497,19 @@ struct PhysicsWorld::Impl {
       events.push_back(std::move(e));
     }
     touching.swap(now);
+    ++touchPass;
+    for (const auto& [p, q] : touching) {
+      Link(*p, q);
+      Link(*q, p);
+    }
+  }
+
+  void Link(Body& b, Body* other) const {
+    if (b.touchPass != touchPass) {
+      b.touches.clear();
+      b.touchPass = touchPass;
+    }
+    b.touches.push_back(other);
   }
 };
 
@@ -472,8 +576,8 @@ void PhysicsWorld::Invalidate(GameObject& object) {
   GameObject& owner = Impl::OwnerOf(object);
   impl_->Remove(&owner);
   if (&owner != &object) impl_->Remove(&object);
-  impl_->dirty.emplace_back(&owner);
-  if (&owner != &object) impl_->dirty.emplace_back(&object);
+  impl_->MarkDirty(&owner);
+  if (&owner != &object) impl_->MarkDirty(&object);
   // A Rigidbody that comes or goes takes the colliders below it into its body or gives them back
   // as fixed bodies of their own: those objects are rebuilt too, down to the next Rigidbody.
   if (object.GetComponent<Rigidbody>()) {
@@ -484,13 +588,15 @@ void PhysicsWorld::Invalidate(GameObject& object) {
       below.pop_back();
       if (o->GetComponent<Rigidbody>()) continue;
       impl_->Remove(o);
-      impl_->dirty.emplace_back(o);
+      impl_->MarkDirty(o);
       for (size_t i = 0; i < o->transform().childCount(); ++i) below.push_back(&o->transform().GetChild(i).gameObject());
     }
   }
 }
 
 void PhysicsWorld::SceneChanged(Scene*) { impl_->Clear(); }
+
+void PhysicsWorld::ObjectRemoved(GameObject& object) { impl_->Remove(&object); }
 
 void PhysicsWorld::FixedStep(float dt) {
   std::vector<Impl::Event> events;
@@ -501,6 +607,8 @@ void PhysicsWorld::FixedStep(float dt) {
 void PhysicsWorld::StepRawForBenchmark(float dt) { impl_->world.stepSimulation(dt, 0, dt); }
 
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+
+size_t PhysicsWorld::pendingBuildCount() const { return impl_->dirty.size(); }
 
 size_t PhysicsWorld::awakeBodyCount() const {
   size_t n = 0;
@@ -627,7 +735,10 @@ void Rigidbody::OnDisable() {
   if (PhysicsWorld::Exists()) PhysicsWorld::Get().Invalidate(gameObject());
 }
 
-void Rigidbody::AddForce(const glm::vec3& force) { pendingForce_ += force; }
+void Rigidbody::AddForce(const glm::vec3& force) {
+  pendingForce_ += force;
+  if (PhysicsWorld::Exists()) ++PhysicsWorld::Get().impl_->changes;
+}
 
 Body* PhysicsWorld::FindBody(const GameObject& owner) const { return impl_->Find(&owner); }
 
@@ -640,7 +751,10 @@ glm::vec3 Rigidbody::velocity() const {
   return pendingVelocity_.value_or(glm::vec3(0.0f));
 }
 
-void Rigidbody::SetVelocity(const glm::vec3& v) { pendingVelocity_ = v; }
+void Rigidbody::SetVelocity(const glm::vec3& v) {
+  pendingVelocity_ = v;
+  if (PhysicsWorld::Exists()) ++PhysicsWorld::Get().impl_->changes;
+}
 
 glm::vec3 Rigidbody::angularVelocity() const {
   if (Body* b = BodyOf(*this); b && b->dynamic) return Glm(b->body->getAngularVelocity());
@@ -653,7 +767,10 @@ bool Rigidbody::IsSleeping() const {
 }
 
 void Rigidbody::WakeUp() {
-  if (Body* b = BodyOf(*this)) b->body->activate(true);
+  if (Body* b = BodyOf(*this)) {
+    b->body->activate(true);
+    ++PhysicsWorld::Get().impl_->changes;
+  }
 }
 
 namespace {

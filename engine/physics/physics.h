@@ -14,7 +14,9 @@
 // once, dynamic bodies write their pose back to their transforms, and then the contacts that began
 // in this step (once per newly touching pair, with the relative velocity the two bodies had
 // before the step) and the trigger entries (once per entering collider) are dispatched. A pair
-// whose object was destroyed meanwhile is dropped.
+// whose object was destroyed meanwhile is dropped. A step in which nothing is built, pushed, given
+// a force or moved by game code, and every body is fixed or asleep, is Bullet's step alone: the
+// engine's passes would change nothing, and no contact can begin.
 #pragma once
 
 #include "engine/core/component.h"
@@ -161,6 +163,7 @@ class PhysicsWorld : public EngineSystem {
   // EngineSystem
   void FixedStep(float dt) override;
   void SceneChanged(Scene* scene) override;
+  void ObjectRemoved(GameObject& object) override;
 
   // Called by colliders and bodies when they appear, change or go.
   void Invalidate(GameObject& object);
@@ -169,6 +172,9 @@ class PhysicsWorld : public EngineSystem {
 
   size_t bodyCount() const;
   size_t awakeBodyCount() const;
+  // Entries in the list of objects whose bodies wait to be built (repeats included): it grows with
+  // the objects made or changed since the last build, not with those made and removed again.
+  size_t pendingBuildCount() const;
   // Steps the world directly, without the engine's sync and events (for measuring the engine's cost).
   void StepRawForBenchmark(float dt);
 
