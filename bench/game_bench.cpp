@@ -5,16 +5,23 @@
 
 #include "game/core/GameManager.h"
 #include "engine/core/game_object.h"
+#include "engine/data/resources.h"
+#include "engine/data/scene_loader.h"
 #include "engine/data/template.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/ui_system.h"
 #include "game/ui/Panels.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace pinflick::bench {
@@ -112,6 +119,83 @@ void BM_GameSceneLoad(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(game->scene().objectCount());
 }
 BENCHMARK(BM_GameSceneLoad)->Unit(benchmark::kMicrosecond);
+
+// The `levelTemplates` list of the first TemplateManager in a scene file's tree, or null.
+nlohmann::json* LevelList(nlohmann::json& node) {
+  if (node.is_object()) {
+    if (node.value("type", nlohmann::json()) == "TemplateManager" && node.contains("levelTemplates")) {
+      return &node["levelTemplates"];
+    }
+    for (auto& [key, child] : node.items()) {
+      if (nlohmann::json* found = LevelList(child)) return found;
+    }
+  } else if (node.is_array()) {
+    for (auto& child : node) {
+      if (nlohmann::json* found = LevelList(child)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// A copy of the content folder whose game scene lists only the first `levels` levels of the
+// catalogue (all the level files stay), made once per process in a folder of its own. Throws when
+// the copy cannot be made.
+const std::filesystem::path& TrimmedContent(int levels) {
+  static std::map<int, std::unique_ptr<TempDir>> copies;
+  std::unique_ptr<TempDir>& copy = copies[levels];
+  if (!copy) {
+    auto made = std::make_unique<TempDir>();
+    const std::filesystem::path content = made->path() / "content";
+    std::filesystem::copy(PF_BENCH_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+    const std::filesystem::path sceneFile = content / "scenes" / "game.json";
+    nlohmann::json scene = engine::Resources::ReadJson(sceneFile, sceneFile.string());
+    nlohmann::json* list = LevelList(scene);
+    if (!list || static_cast<int>(list->size()) < levels) {
+      throw std::runtime_error("the game scene lists fewer than " + std::to_string(levels) + " levels");
+    }
+    list->erase(list->begin() + levels, list->end());
+    std::ofstream(sceneFile) << scene.dump(2);
+    copy = std::move(made);
+  }
+  return copy->path();
+}
+
+// The game scene loaded as at start-up, from a content cache that knows nothing yet (every
+// template and file is read again), and run for its first frame, where the current level (level 1)
+// is made; arg: how many levels the catalogue lists. Start-up should not grow with the catalogue.
+// The previous scene's teardown is part of each load, as in BM_GameSceneLoad.
+void BM_GameSceneLoadLevels(benchmark::State& state) {
+  const int levels = static_cast<int>(state.range(0));
+  std::filesystem::path content;
+  try {
+    content = TrimmedContent(levels) / "content";
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  auto game = GameInPlay(state);
+  if (!game) return;
+  engine::Engine& engine = game->engine();
+  {
+    // The one content folder while it lives (it replaces the fixture's as Resources::Get()).
+    engine::Resources resources(content);
+    try {
+      for (auto _ : state) {
+        resources.Clear();
+        engine::LoadScene(engine, resources, "game");
+        engine.RunFrame(kFrame);
+      }
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+    }
+    if (!GameManager::Instance || !GameManager::Instance->currentLevelConfig) state.SkipWithError("no level after the load");
+    state.counters["objects"] = static_cast<double>(game->scene().objectCount());
+    // Nothing of this content folder outlives it.
+    engine.SetScene(nullptr);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GameSceneLoadLevels)->Arg(8)->Arg(91)->ArgName("levels")->Unit(benchmark::kMicrosecond);
 
 // Resetting the level in play: the old level is destroyed and a new one instantiated; the frame
 // after it removes the old one and starts the new one.

@@ -194,14 +194,37 @@ std::filesystem::path Resources::AssetFile(std::string_view path) const {
   return Confined(root_ / std::string(path), path);
 }
 
+bool Resources::ListedAsPlainFile(const std::filesystem::path& file) const {
+  const std::filesystem::path folder = file.parent_path();
+  auto [it, added] = plainFiles_.try_emplace(folder.string());
+  if (added) {
+    try {
+      Confined(folder, folder.string());
+      std::error_code ec;
+      for (std::filesystem::directory_iterator entries(folder, ec), end; !ec && entries != end; entries.increment(ec)) {
+        if (entries->symlink_status(ec).type() == std::filesystem::file_type::regular) {
+          it->second.insert(entries->path().filename().string());
+        }
+      }
+    } catch (const DataError&) {
+      it->second.clear();
+    }
+  }
+  return it->second.contains(file.filename().string());
+}
+
 bool Resources::TemplateExists(std::string_view path) const {
   const std::string key = "t:" + std::string(path);
   if (auto it = exists_.find(key); it != exists_.end()) return it->second;
   bool found = false;
-  try {
-    std::error_code ec;
-    found = std::filesystem::is_regular_file(TemplateFile(path), ec);
-  } catch (const DataError&) {
+  if (CheckPath(path).empty() && ListedAsPlainFile(root_ / "templates" / (std::string(path) + ".json"))) {
+    found = true;
+  } else {
+    try {
+      std::error_code ec;
+      found = std::filesystem::is_regular_file(TemplateFile(path), ec);
+    } catch (const DataError&) {
+    }
   }
   exists_.emplace(key, found);
   return found;
@@ -211,10 +234,14 @@ bool Resources::AssetExists(std::string_view path) const {
   const std::string key = "a:" + std::string(path);
   if (auto it = exists_.find(key); it != exists_.end()) return it->second;
   bool found = false;
-  try {
-    std::error_code ec;
-    found = std::filesystem::is_regular_file(AssetFile(path), ec);
-  } catch (const DataError&) {
+  if (CheckPath(path).empty() && ListedAsPlainFile(root_ / std::string(path))) {
+    found = true;
+  } else {
+    try {
+      std::error_code ec;
+      found = std::filesystem::is_regular_file(AssetFile(path), ec);
+    } catch (const DataError&) {
+    }
   }
   exists_.emplace(key, found);
   return found;
@@ -258,9 +285,12 @@ std::shared_ptr<const Template> Resources::LoadTemplate(std::string_view path) {
   return tmpl;
 }
 
+void Resources::Release(std::string_view path) { templates_.erase(std::string(path)); }
+
 void Resources::Clear() {
   templates_.clear();
   exists_.clear();
+  plainFiles_.clear();
 }
 
 }  // namespace engine

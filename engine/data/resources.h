@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace engine {
 
@@ -39,8 +40,12 @@ class Resources {
   bool TemplateExists(std::string_view path) const;
   bool AssetExists(std::string_view path) const;
 
-  // Loaded once and kept. Throws DataError for a missing or broken template.
+  // Loaded once and kept (until Release). Throws DataError for a missing or broken template.
   std::shared_ptr<const Template> LoadTemplate(std::string_view path);
+  // Drops one template from the cache, if it is there: the next load reads its file again. Those
+  // that hold it keep theirs. For a template needed once in a while (a level), not for the ones
+  // every level shares.
+  void Release(std::string_view path);
   // Reads and parses a JSON file; throws DataError naming the file on failure.
   static nlohmann::json ReadJson(const std::filesystem::path& file, const std::string& shownName);
 
@@ -52,12 +57,18 @@ class Resources {
 
  private:
   std::filesystem::path Confined(const std::filesystem::path& file, std::string_view path) const;
+  // Whether `file` is a plain file (not a link) listed in its folder, the folder read once: a
+  // whole catalogue is known from one listing instead of a walk of every file's path.
+  bool ListedAsPlainFile(const std::filesystem::path& file) const;
 
   std::filesystem::path root_;
   std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
   // Whether a resource path names a file, asked once per path: content does not change while the
   // game runs (Clear() forgets).
   mutable std::unordered_map<std::string, bool> exists_;
+  // The plain files of each folder listed so far, by folder; empty for a folder that cannot be
+  // listed or leads outside the content folder (its files are then asked about one by one).
+  mutable std::unordered_map<std::string, std::unordered_set<std::string>> plainFiles_;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/data/data_error.h"
 #include "engine/data/registry.h"
+#include "engine/data/resources.h"
 #include "engine/data/template.h"
 #include "game/playfield/BowlingBall.h"
 #include "game/playfield/LevelConfig.h"
@@ -40,19 +41,35 @@ LevelConfig* TemplateManager::GetLevelObj(int index) {
   const int count = static_cast<int>(levelTemplates.size());
   const int chosen = std::clamp(index, 1, count);
   if (chosen != index) engine::log::Warn("level {} is not in the catalogue of {}; loading level {}", index, count, chosen);
+  const std::string& path = levelTemplates[chosen - 1].path();
+  engine::Resources& resources = engine::Resources::Get();
+  const std::shared_ptr<const engine::Template> level = resources.LoadTemplate(path);
+  if (loadedLevel_ != path) {
+    if (!loadedLevel_.empty()) resources.Release(loadedLevel_);
+    loadedLevel_ = path;
+  }
   // An entry that names something other than a level (a ball, a file without its LevelConfig)
   // cannot be played: it stops the game, naming the file, instead of leaving an empty field.
-  const engine::Template& level = levelTemplates[chosen - 1].get();
-  if (!level.prototype().GetComponent<LevelConfig>()) {
-    throw engine::DataError(level.file(), level.prototype().name(), "",
-                            "the top object has no LevelConfig: '" + level.path() + "' is not a level");
+  if (!level->prototype().GetComponent<LevelConfig>()) {
+    throw engine::DataError(level->file(), level->prototype().name(), "",
+                            "the top object has no LevelConfig: '" + level->path() + "' is not a level");
   }
-  return level.InstantiateAs<LevelConfig>();
+  return level->InstantiateAs<LevelConfig>();
 }
 
-const LevelConfig* TemplateManager::LevelPrototype(size_t entry) const {
-  if (entry >= levelTemplates.size() || levelTemplates[entry].empty()) return nullptr;
-  return levelTemplates[entry]->prototype().GetComponent<LevelConfig>();
+const LevelConfig* TemplateManager::LevelEntry(size_t entry) {
+  if (entry >= levelTemplates.size()) return nullptr;
+  if (entries_.size() < levelTemplates.size()) entries_.resize(levelTemplates.size());
+  Entry& e = entries_[entry];
+  if (!e.object || e.path != levelTemplates[entry].path()) {
+    e = Entry{};
+    const std::string id = LevelId(entry);
+    if (id.empty()) return nullptr;
+    e.path = levelTemplates[entry].path();
+    e.object = std::make_unique<engine::GameObject>(id);
+    e.object->AddComponent<LevelConfig>()->levelId = id;
+  }
+  return e.object->GetComponent<LevelConfig>();
 }
 
 std::string TemplateManager::LevelId(size_t entry) const {
@@ -60,8 +77,11 @@ std::string TemplateManager::LevelId(size_t entry) const {
   const std::string& path = levelTemplates[entry].path();
   const std::string name = path.substr(path.find_last_of('/') + 1);
   if (name.size() == 3 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) return name;
-  const LevelConfig* level = LevelPrototype(entry);
-  return level ? level->levelId : std::string();
+  engine::Resources& resources = engine::Resources::Get();
+  const std::shared_ptr<const engine::Template> level = resources.LoadTemplate(path);
+  if (path != loadedLevel_) resources.Release(path);
+  const LevelConfig* config = level->prototype().GetComponent<LevelConfig>();
+  return config ? config->levelId : std::string();
 }
 
 void RegisterTemplateManager() {

@@ -46,7 +46,7 @@ int LevelPanel::ItemCount() const {
 int LevelPanel::PageCountFor(int items) const { return (items + pageItemCount - 1) / pageItemCount; }
 
 engine::GameObject* LevelPanel::CreateItem(int index, engine::Transform& page) {
-  const LevelConfig* level = TemplateManager::instance->LevelPrototype(static_cast<size_t>(index));
+  const LevelConfig* level = TemplateManager::instance->LevelEntry(static_cast<size_t>(index));
   if (!level || !levelItemTemplate) return nullptr;
   engine::GameObject* o = levelItemTemplate->Instantiate(&page);
   o->SetName(level->levelId);

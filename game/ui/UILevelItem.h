@@ -22,7 +22,7 @@ class UILevelItem : public engine::Component {
   engine::Ref<engine::Label> levelIdLabel;
   std::vector<engine::Ref<engine::GameObject>> starObj;  // first star first
   engine::Ref<engine::GameObject> currentMark;           // optional
-  // The level template this button stands for (its never-live prototype).
+  // The level this button stands for: the catalogue's never-live entry, which carries its id.
   engine::Ref<const LevelConfig> thisLevel;
 
   void InitItem(const LevelConfig* level);

@@ -279,6 +279,13 @@ TEST_F(ContentTest, LinksOutOfTheContentFolderAreRefused) {
   std::ofstream(outside / "Evil.json") << R"({"name": "Evil"})";
   std::filesystem::create_directory_symlink(outside, folder_.content / "templates" / "escape");
   std::filesystem::create_directory_symlink(outside, folder_.content / "link");
+  // Links to files beside plain ones: followed only while they stay inside.
+  std::filesystem::create_symlink(outside / "Evil.json", folder_.content / "templates" / "Sneaky.json");
+  std::filesystem::create_symlink("Part.json", folder_.content / "templates" / "Alias.json");
+  EXPECT_TRUE(resources_.TemplateExists("Part"));
+  EXPECT_TRUE(resources_.TemplateExists("Alias"));
+  EXPECT_FALSE(resources_.TemplateExists("Sneaky"));
+  EXPECT_FALSE(resources_.TemplateExists("Nowhere"));
 
   try {
     resources_.LoadTemplate("escape/Evil");

@@ -68,5 +68,21 @@ TEST_F(ResourcesTest, MissingTemplateNamesItsFile) {
   }
 }
 
+// The cache keeps a template until it is released; a release makes the next load read the file
+// again, and leaves those that hold the old template with a working one.
+TEST_F(ResourcesTest, ReleasedTemplateIsReadAgainAndHoldersKeepTheirs) {
+  const auto first = resources_.LoadTemplate("Part");
+  Write("templates/Part.json", R"({"name": "Changed"})");
+  EXPECT_EQ(resources_.LoadTemplate("Part"), first) << "kept: the file is not read again";
+  resources_.Release("Part");
+  const auto second = resources_.LoadTemplate("Part");
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->prototype().name(), "Changed");
+  EXPECT_EQ(first->prototype().name(), "Part");
+  EXPECT_EQ(resources_.LoadTemplate("Widget"), resources_.LoadTemplate("Widget"));
+  resources_.Release("Nowhere");  // not loaded: nothing happens
+  EXPECT_EQ(resources_.LoadTemplate("Part"), second);
+}
+
 }  // namespace
 }  // namespace data_test

@@ -4,6 +4,9 @@
 #include "game/core/TarvoGameManager.h"
 #include "game/core/TemplateManager.h"
 #include "engine/audio/listener.h"
+#include "engine/data/data_error.h"
+#include "engine/data/resources.h"
+#include "engine/data/template.h"
 #include "game_test_support.h"
 #include "game_world.h"
 #include "log_lines.h"
@@ -13,7 +16,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +29,7 @@ namespace {
 using game_test::InstalledStore;
 using game_test::ParseRecord;
 using game_test::ScratchFolder;
+namespace fs = std::filesystem;
 using pinflick::DataManager;
 using pinflick::TarvoGameManager;
 using pinflick::TemplateManager;
@@ -293,6 +300,53 @@ INSTANTIATE_TEST_SUITE_P(Indices, LevelObjTest,
                                          LevelCase{"Negative", -3, "001"}, LevelCase{"OneTooFar", 92, "091"},
                                          LevelCase{"FromALargerCatalogue", 500, "091"}),
                          [](const testing::TestParamInfo<LevelCase>& p) { return std::string(p.param.name); });
+
+// A level's template is read when the level is played and kept only while it is the one played
+// last: a reset on it reads nothing, playing another level lets it go.
+TEST_F(CatalogueTest, APlayedLevelIsKeptOnlyUntilAnotherIsPlayed) {
+  TemplateManager* catalogue = AddCatalogue();
+  engine::Resources& resources = world_.resources();
+  ASSERT_NE(catalogue->GetLevelObj(1), nullptr);
+  const std::weak_ptr<const engine::Template> first = resources.LoadTemplate("Levels/001");
+  ASSERT_NE(catalogue->GetLevelObj(1), nullptr);
+  EXPECT_EQ(resources.LoadTemplate("Levels/001"), first.lock()) << "played again: read again";
+  ASSERT_NE(catalogue->GetLevelObj(2), nullptr);
+  EXPECT_TRUE(first.expired()) << "level 1's template is still held after level 2 was played";
+}
+
+// The level map's entries come from the catalogue's paths alone: a broken or missing level file
+// makes no difference there (only a file named otherwise than its id is read, for the id), and a
+// broken one is reported, naming its file, when it is played.
+TEST(CatalogueEntries, TheLevelMapReadsNoLevelFileAndABrokenLevelIsReportedWhenPlayed) {
+  ScratchFolder scratch;
+  const fs::path content = scratch.Path() / "content";
+  game_test::WriteJson(content / "templates" / "Levels" / "001.json", game_test::LevelTemplate("001", 1, 3));
+  game_test::WriteJson(content / "templates" / "Levels" / "Named.json", game_test::LevelTemplate("004", 1, 3));
+  std::filesystem::create_directories(content / "templates" / "Levels");
+  std::ofstream(content / "templates" / "Levels" / "002.json") << "{\"name\": \"Level_002\", ";
+  game_test::GameWorld world(content);
+  auto* catalogue = world.Add<TemplateManager>("TemplateManager");
+  for (const char* path : {"Levels/001", "Levels/002", "Levels/003", "Levels/Named"}) catalogue->levelTemplates.emplace_back(path);
+
+  const std::vector<std::string> expected = {"001", "002", "003", "004"};
+  for (size_t entry = 0; entry < expected.size(); ++entry) {
+    const pinflick::LevelConfig* level = catalogue->LevelEntry(entry);
+    ASSERT_NE(level, nullptr) << entry;
+    EXPECT_EQ(level->levelId, expected[entry]);
+    EXPECT_EQ(catalogue->LevelEntry(entry), level) << "made once";
+    EXPECT_EQ(level->gameObject().scene(), nullptr) << "never live";
+  }
+  EXPECT_EQ(catalogue->LevelEntry(expected.size()), nullptr);
+
+  try {
+    catalogue->GetLevelObj(2);
+    FAIL() << "a broken level was played";
+  } catch (const engine::DataError& e) {
+    EXPECT_THAT(e.what(), testing::HasSubstr("templates/Levels/002.json"));
+  }
+  ASSERT_NE(catalogue->GetLevelObj(4), nullptr);
+  EXPECT_EQ(catalogue->GetLevelObj(1)->levelId, "001");
+}
 
 TEST_F(CatalogueTest, EmptyCatalogueGivesNothingToPlay) {
   auto* catalogue = world_.Add<TemplateManager>("TemplateManager");
