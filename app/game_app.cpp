@@ -375,9 +375,6 @@ int RunGame(const GameOptions& options) {
   std::unique_ptr<engine::Renderer> renderer;
   std::unique_ptr<engine::AudioSystem> audio;
   if (!options.headless) {
-    // A game without a sound device still plays, silently (the audio system says so, once).
-    audio = std::make_unique<engine::AudioSystem>();
-    audio->Open();
     std::string error;
     engine::WindowOptions wo;
     wo.offscreen = offscreen;
@@ -387,6 +384,13 @@ int RunGame(const GameOptions& options) {
       std::cerr << "pinflick: " << error << "\n";
       return 1;
     }
+    // A game without a sound device still plays, silently (the audio system says so, once). The
+    // device is found on a thread of its own while the renderer starts and the first frames draw;
+    // it starts after the window, since SDL's start-up of the video (with its events and timers)
+    // and of the audio must not run at once. (The only part of SDL started later is the haptics,
+    // at a rumble, long after a normal device has opened.)
+    audio = std::make_unique<engine::AudioSystem>();
+    audio->OpenInBackground();
     renderer = std::make_unique<engine::Renderer>();
     if (!renderer->Init(window.drawableWidth(), window.drawableHeight(), options.quality, &error)) {
       std::cerr << "pinflick: " << error << "\n";
@@ -396,9 +400,8 @@ int RunGame(const GameOptions& options) {
     input.SetScreenSize(window.drawableWidth(), window.drawableHeight());
     // What the game scene draws and plays is made while the loading bar runs.
     scenes.AddPreparer("meshes/", [r = renderer.get()](const std::string& path) { r->PrepareMesh(path); });
-    if (audio->isOpen()) {
-      scenes.AddPreparer("sounds/", [a = audio.get()](const std::string& path) { a->Preload(engine::AssetRef{path}); });
-    }
+    // By then the device has long been opening; the first clip waits for it if it must.
+    scenes.AddPreparer("sounds/", [a = audio.get()](const std::string& path) { a->Preload(engine::AssetRef{path}); });
   } else {
     input.SetScreenSize(options.windowWidth, options.windowHeight);
   }
@@ -503,6 +506,7 @@ int RunGame(const GameOptions& options) {
       if (inGame && options.hideInterface) {
         for (engine::UiCanvas* canvas : engine.scene()->FindObjectsOfType<engine::UiCanvas>()) canvas->alpha = 0.0f;
       }
+      if (audio) audio->Poll();
       engine.RunFrame(dt);
       const bool drew = !renderer || renderer->drewLastFrame();
       if (window.isOpen() && drew) window.Present();

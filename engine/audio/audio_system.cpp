@@ -68,7 +68,37 @@ AudioSystem& AudioSystem::Get() {
 bool AudioSystem::Exists() { return g_audio != nullptr; }
 
 bool AudioSystem::Open() {
+  if (isOpening()) return WaitUntilOpen();
   if (open_) return true;
+  opened_ = OpenDevice();
+  TakeOverOpening();
+  return open_;
+}
+
+void AudioSystem::OpenInBackground() {
+  if (open_ || isOpening()) return;
+  openerDone_.store(false);
+  opener_ = std::thread([this] {
+    opened_ = OpenDevice();
+    openerDone_.store(true, std::memory_order_release);
+  });
+}
+
+void AudioSystem::Poll() {
+  if (isOpening() && openerDone_.load(std::memory_order_acquire)) WaitUntilOpen();
+}
+
+bool AudioSystem::WaitUntilOpen() {
+  if (isOpening()) {
+    opener_.join();
+    TakeOverOpening();
+  }
+  return open_;
+}
+
+// Runs on the opening thread or the main thread; touches nothing the main thread reads before it
+// takes the outcome over, except through SDL_mixer's own device lock.
+bool AudioSystem::OpenDevice() {
   QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
     log::Warn("audio: no sound ({}); the game plays silent", SDL_GetError());
@@ -96,7 +126,6 @@ bool AudioSystem::Open() {
   scratch_.assign(2 * kScratchFrames, 0.0f);
   deviceRate_ = rate;
   deviceChannels_ = channels;
-  open_ = true;
   Mix_SetPostMix(&AudioSystem::FillDevice, this);
   const char* driver = SDL_GetCurrentAudioDriver();
   log::Info("audio: {} Hz, {} output channels, {} voices, driver {}", rate, channels, mixer_->voiceCount(),
@@ -104,7 +133,26 @@ bool AudioSystem::Open() {
   return true;
 }
 
+void AudioSystem::TakeOverOpening() {
+  open_ = opened_;
+  if (open_) {
+    StartPendingLoops();
+  } else {
+    counts_.unplayable += static_cast<int>(pendingLoops_.size());
+  }
+  pendingLoops_.clear();
+}
+
+void AudioSystem::StartPendingLoops() {
+  for (const PendingLoop& loop : pendingLoops_) {
+    if (const SoundHandle sound = StartNow(loop.clip, loop.request)) startedLoops_[loop.id] = sound;
+  }
+}
+
 void AudioSystem::Close() {
+  pendingLoops_.clear();  // nothing is started only to be closed
+  WaitUntilOpen();
+  startedLoops_.clear();
   if (!open_) return;
   Mix_SetPostMix(nullptr, nullptr);  // takes the device's lock: no buffer is being mixed after it
   Mix_CloseAudio();
@@ -164,7 +212,7 @@ AudioSystem::Clip* AudioSystem::Load(const AssetRef& ref) {
 }
 
 bool AudioSystem::Preload(const AssetRef& clip) {
-  if (!open_ || clip.empty()) return false;
+  if (clip.empty() || !WaitUntilOpen()) return false;
   const Clip* c = Load(clip);
   return c && !c->samples.empty();
 }
@@ -199,10 +247,18 @@ SoundHandle AudioSystem::PlayLoop(const AssetRef& clip, float volumeScale, float
 SoundHandle AudioSystem::Start(const AssetRef& ref, const Request& request) {
   if (ref.empty()) return {};
   ++counts_.requested;
+  if (isOpening() && request.loop) {
+    pendingLoops_.push_back({nextPendingId_, ref, request});
+    return {kPendingVoice, nextPendingId_++};
+  }
   if (!open_) {
     ++counts_.unplayable;
     return {};
   }
+  return StartNow(ref, request);
+}
+
+SoundHandle AudioSystem::StartNow(const AssetRef& ref, const Request& request) {
   const float heard = std::clamp(request.volumeScale, 0.0f, kMaxVolumeScale) * std::clamp(float(AudioListener::volume), 0.0f, 1.0f);
   if (!request.loop && !(heard > 0.0f)) {  // also NaN
     ++counts_.silent;
@@ -232,25 +288,55 @@ SoundHandle AudioSystem::Start(const AssetRef& ref, const Request& request) {
   return sound;
 }
 
+AudioSystem::PendingLoop* AudioSystem::FindPending(SoundHandle sound) {
+  if (sound.voice != kPendingVoice) return nullptr;
+  auto it = std::find_if(pendingLoops_.begin(), pendingLoops_.end(), [&](const PendingLoop& p) { return p.id == sound.serial; });
+  return it == pendingLoops_.end() ? nullptr : &*it;
+}
+
+const AudioSystem::PendingLoop* AudioSystem::FindPending(SoundHandle sound) const {
+  return const_cast<AudioSystem*>(this)->FindPending(sound);
+}
+
+SoundHandle AudioSystem::Resolve(SoundHandle sound) const {
+  if (sound.voice != kPendingVoice) return sound;
+  auto it = startedLoops_.find(sound.serial);
+  return it == startedLoops_.end() ? SoundHandle{} : it->second;
+}
+
 void AudioSystem::SetVolume(SoundHandle sound, float volumeScale) {
-  if (open_) mixer_->SetGain(sound, GainOf(volumeScale));
+  if (PendingLoop* p = FindPending(sound)) p->request.volumeScale = volumeScale;
+  if (open_) mixer_->SetGain(Resolve(sound), GainOf(volumeScale));
 }
 
 void AudioSystem::SetPitch(SoundHandle sound, float pitch) {
-  if (open_) mixer_->SetRate(sound, std::clamp(pitch, kMinPitch, kMaxPitch));
+  if (PendingLoop* p = FindPending(sound)) p->request.pitch = pitch;
+  if (open_) mixer_->SetRate(Resolve(sound), std::clamp(pitch, kMinPitch, kMaxPitch));
 }
 
 void AudioSystem::SetPosition(SoundHandle sound, const glm::vec3& position) {
-  if (open_) mixer_->SetPan(sound, PanOf(position));
+  if (PendingLoop* p = FindPending(sound)) p->request.pan = PanOf(position);
+  if (open_) mixer_->SetPan(Resolve(sound), PanOf(position));
 }
 
-bool AudioSystem::IsPlaying(SoundHandle sound) const { return open_ && mixer_->IsPlaying(sound); }
+bool AudioSystem::IsPlaying(SoundHandle sound) const {
+  if (FindPending(sound)) return true;  // it plays once the device opens
+  return open_ && mixer_->IsPlaying(Resolve(sound));
+}
 
 void AudioSystem::Stop(SoundHandle sound) {
+  if (sound.voice == kPendingVoice) {
+    std::erase_if(pendingLoops_, [&](const PendingLoop& p) { return p.id == sound.serial; });
+    if (open_) mixer_->Stop(Resolve(sound));
+    startedLoops_.erase(sound.serial);
+    return;
+  }
   if (open_) mixer_->Stop(sound);
 }
 
 void AudioSystem::StopAll() {
+  pendingLoops_.clear();
+  startedLoops_.clear();
   if (open_) mixer_->StopAll();
 }
 

@@ -4,8 +4,18 @@
 // the whole run. Open() starts the device through SDL_mixer (44100 Hz, 16-bit stereo, a small
 // buffer) and hands every buffer the device asks for to the game's own Mixer (mixer.h), which sums
 // the playing sounds in float and limits the sum; SDL_mixer's own channels stay unused. With no
-// usable device Open() logs why and returns false, and the game carries on silent: every play
-// request is still counted.
+// usable device Open() logs why (one line) and returns false, and the game carries on silent:
+// every play request is still counted.
+//
+// Finding the device can take a while (on a machine without one, SDL's probe waits about 0.1 s),
+// so the game opens it with OpenInBackground(): SDL's audio subsystem and SDL_mixer are started on
+// a thread of their own (the caller sees to it that no other part of SDL is started meanwhile),
+// and the first frame does not wait. The main thread takes the outcome over at the next Poll() (once a frame), and so
+// sees the device open or failed only from one frame to the next. Until then a one-shot is
+// skipped (counted as unplayable: a sound of the first moments may be missed), a loop is kept and
+// starts when the device opens (its handle works from the start; changes made meanwhile apply),
+// and Preload() waits for the opening to end, since a clip is made at the device's rate. Close()
+// and the destructor wait for the opening thread too.
 //
 // Clips are sound files of synthesis parameters (see synth.h) named by resource path. Each is
 // synthesised the first time it is played (or preloaded), as mono float samples at the device's
@@ -25,7 +35,8 @@
 // change while it plays, and every change glides in over a few milliseconds. It starts even at
 // volume 0, so that it can be brought up later and come back when sound is switched on again.
 //
-// Main thread only (the device's thread only ever talks to the Mixer).
+// Main thread only (the device's thread only ever talks to the Mixer; the opening thread only
+// to SDL, SDL_mixer and the members it fills before the main thread takes them over).
 #pragma once
 
 #include "engine/audio/sound_handle.h"
@@ -33,8 +44,10 @@
 
 #include <glm/vec3.hpp>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -68,7 +81,7 @@ class AudioSystem {
     int started = 0;    // that took a voice
     int silent = 0;     // one-shots skipped because their volume was 0
     int dropped = 0;    // skipped because every voice was busy
-    int unplayable = 0; // skipped because the device is closed or the clip is broken
+    int unplayable = 0; // skipped because the device is closed or still opening, or the clip is broken
   };
 
   explicit AudioSystem(AudioSettings settings = {});
@@ -79,10 +92,22 @@ class AudioSystem {
   static AudioSystem& Get();
   static bool Exists();
 
-  // Opens the device; false, logged, when there is none (or it is already open: true).
+  // Opens the device and waits for it; false, logged, when there is none (or it is already open:
+  // true). While a background opening runs, waits for that one.
   bool Open();
+  // Starts opening the device on a thread of its own and returns at once (nothing when it is open
+  // or opening already).
+  void OpenInBackground();
+  // Main thread, once a frame: takes over the device a background opening has opened (or failed
+  // to), and starts the loops asked for meanwhile. Cheap when there is nothing to take over.
+  void Poll();
+  // Waits for a background opening to end and takes it over; true when the device is open.
+  bool WaitUntilOpen();
+  // Waits for a background opening, then closes the device; every sound and clip goes.
   void Close();
   bool isOpen() const { return open_; }
+  // From OpenInBackground() until the Poll() (or wait) that takes the outcome over.
+  bool isOpening() const { return opener_.joinable(); }
   // The device's actual rate and channel count while open (0 when closed).
   int deviceRate() const { return deviceRate_; }
   int deviceChannels() const { return deviceChannels_; }
@@ -91,7 +116,7 @@ class AudioSystem {
   AudioSettings& settings() { return settings_; }
 
   // Synthesises `clip` now, so that its first play does not wait for it. False when the device is
-  // closed or the clip cannot be made (logged).
+  // closed or the clip cannot be made (logged). Waits for a background opening to end.
   bool Preload(const AssetRef& clip);
   // The clip's length in seconds once it is loaded; 0 otherwise.
   double ClipSeconds(const AssetRef& clip) const;
@@ -126,14 +151,36 @@ class AudioSystem {
     bool loop;
   };
 
+  // A loop asked for while the device is opening, under the handle it was given.
+  struct PendingLoop {
+    uint64_t id;
+    AssetRef clip;
+    Request request;
+  };
+  // The voice number of the handles of pending loops: beyond any real voice.
+  static constexpr int kPendingVoice = 1 << 30;
+
+  bool OpenDevice();  // on whichever thread opens; fills the device's members
+  void TakeOverOpening();
+  void StartPendingLoops();
+  PendingLoop* FindPending(SoundHandle sound);
+  const PendingLoop* FindPending(SoundHandle sound) const;
+  SoundHandle Resolve(SoundHandle sound) const;  // a pending loop's handle as the voice it got
   Clip* Load(const AssetRef& clip);
   SoundHandle Start(const AssetRef& clip, const Request& request);
+  SoundHandle StartNow(const AssetRef& clip, const Request& request);
   float PanOf(const glm::vec3& position) const;
   float GainOf(float volumeScale) const;
   static void FillDevice(void* self, unsigned char* stream, int bytes);
 
   AudioSettings settings_;
   bool open_ = false;
+  std::thread opener_;                  // while a background opening is not yet taken over
+  std::atomic<bool> openerDone_{false};  // set by the opener as its last act
+  bool opened_ = false;                 // the opening's outcome; read once the opener is joined
+  std::vector<PendingLoop> pendingLoops_;
+  std::unordered_map<uint64_t, SoundHandle> startedLoops_;  // pending handle id → its voice
+  uint64_t nextPendingId_ = 1;
   int deviceRate_ = 0;
   int deviceChannels_ = 0;
   std::unique_ptr<Mixer> mixer_;  // while open

@@ -147,18 +147,19 @@ PrefsStore::PrefsStore(std::filesystem::path file, Access access) : file_(std::m
   sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
   CheckIntact();
-  if (IsNewFile()) {
-    if (readOnly) return;  // nothing stored: the statements stay null and every read finds nothing
-    CreateSchema();
-  } else {
-    CheckSchema();
-  }
+  const bool fresh = IsNewFile();
+  if (fresh && readOnly) return;  // nothing stored: the statements stay null and every read finds nothing
+  if (!fresh) CheckSchema();
   if (!readOnly) {
+    // A new store takes the log before its schema is written, so that the schema is the log's
+    // first commit (one sync): made in the rollback journal first, it cost the first start another
+    // transaction of four syncs before the window could open.
     UseWal();
     // FULL syncs the log on every commit: a saved write survives a power cut, not just a crash.
     Exec("PRAGMA synchronous = FULL");
     sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   }
+  if (fresh) CreateSchema();
   selectOne_ = Prepare("SELECT value FROM prefs WHERE key = ?1");
   selectAll_ = Prepare("SELECT key, value FROM prefs ORDER BY key");
   upsert_ = Prepare("INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)");

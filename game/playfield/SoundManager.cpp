@@ -59,7 +59,9 @@ void SoundManager::PlayRandom(const std::vector<engine::AssetRef>& clips, float 
 }
 
 engine::SoundHandle SoundManager::PlayLoop(const engine::AssetRef& clip) {
-  if (clip.empty() || !engine::AudioSystem::Exists() || !engine::AudioSystem::Get().isOpen()) return {};
+  // Without a device the audio system hands back an empty handle; while the device is still
+  // opening, one that starts the loop when it opens.
+  if (clip.empty() || !engine::AudioSystem::Exists()) return {};
   return engine::AudioSystem::Get().PlayLoop(clip, 0.0f);
 }
 

@@ -1,7 +1,8 @@
 // The audio system on SDL's disk driver, which writes what a speaker would play to a file, in real
 // time: sounds reach it, at the volume asked for (louder above 1) and leaning to the side they come
 // from; silence when the listener is muted; overlapping sounds keep playing; a loop plays on until
-// stopped; broken clips and a missing device leave the game running silent.
+// stopped; broken clips and a missing device leave the game running silent; a device opened in the
+// background skips the one-shots asked for meanwhile and starts the loops once it is taken over.
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/listener.h"
@@ -300,6 +301,92 @@ TEST_F(DiskAudio, WithoutADeviceTheGameRunsSilentAndCanTryAgain) {
   UseDriver("disk");
   ASSERT_TRUE(audio.Open());
   EXPECT_TRUE(audio.PlayOneShot(kCoin, 1.0f));
+}
+
+// Until the main thread takes the opening over, the device counts as opening, however fast the
+// opening thread was: so these cases do not race it.
+TEST_F(DiskAudio, WhileOpeningOneShotsAreSkippedAndLoopsStartOnceOpen) {
+  engine::Resources content(PF_TEST_CONTENT_DIR);
+  AudioSystem audio;
+  audio.OpenInBackground();
+  ASSERT_TRUE(audio.isOpening());
+  EXPECT_FALSE(audio.isOpen());
+  EXPECT_FALSE(audio.PlayOneShot(kCoin, 1.0f));
+  const engine::SoundHandle loop = audio.PlayLoop(kClick, 0.0f);
+  const engine::SoundHandle dropped = audio.PlayLoop(kClick, 1.0f);
+  ASSERT_TRUE(loop && dropped) << "a loop has a handle before the device opens";
+  EXPECT_TRUE(audio.IsPlaying(loop));
+  // Steered while pending: it starts as last set.
+  audio.SetVolume(loop, 1.0f);
+  audio.SetPosition(loop, {6.0f, 0.0f, 0.0f});
+  audio.SetPitch(loop, 1.2f);
+  audio.Stop(dropped);
+  EXPECT_FALSE(audio.IsPlaying(dropped));
+  EXPECT_EQ(audio.counts().requested, 3);
+  EXPECT_EQ(audio.counts().unplayable, 1);
+  EXPECT_EQ(audio.counts().started, 0);
+
+  ASSERT_TRUE(audio.WaitUntilOpen());
+  EXPECT_FALSE(audio.isOpening());
+  EXPECT_EQ(audio.counts().started, 1);
+  EXPECT_EQ(audio.playingCount(), 1);
+  EXPECT_TRUE(audio.IsPlaying(loop));
+  EXPECT_FALSE(audio.IsPlaying(dropped));
+  audio.SetPosition(loop, {6.0f, 0.0f, 0.0f});  // the pending handle reaches the voice it got
+
+  const Recording r = RecordFor(audio, 0.6);
+  const size_t lastTenth = r.left.size() - static_cast<size_t>(r.rate / 10);
+  const std::vector<int16_t> endLeft(r.left.begin() + static_cast<std::ptrdiff_t>(lastTenth), r.left.end());
+  const std::vector<int16_t> endRight(r.right.begin() + static_cast<std::ptrdiff_t>(lastTenth), r.right.end());
+  EXPECT_GT(Recording::Peak(endRight), 1000) << "the loop plays on, at the volume set while it waited";
+  EXPECT_NEAR(double(Recording::Peak(endLeft)) / Recording::Peak(endRight), 0.7, 0.03) << "placed to the right";
+}
+
+TEST_F(DiskAudio, APreloadWaitsForTheOpeningDevice) {
+  engine::Resources content(PF_TEST_CONTENT_DIR);
+  AudioSystem audio;
+  audio.OpenInBackground();
+  EXPECT_TRUE(audio.Preload(kCoin)) << "a clip is made at the device's rate, so it waits for the device";
+  EXPECT_TRUE(audio.isOpen());
+  EXPECT_FALSE(audio.isOpening());
+  audio.OpenInBackground();  // already open: nothing to do
+  EXPECT_FALSE(audio.isOpening());
+  EXPECT_TRUE(audio.PlayOneShot(kCoin, 1.0f));
+  EXPECT_EQ(audio.loadedClipCount(), 1u);
+}
+
+TEST_F(DiskAudio, ClosingWaitsForTheOpeningAndTheDeviceOpensAgain) {
+  engine::Resources content(PF_TEST_CONTENT_DIR);
+  for (int i = 0; i < 3; ++i) {
+    AudioSystem audio;
+    audio.OpenInBackground();
+    audio.PlayLoop(kClick, 1.0f);
+  }  // gone while the device may still be opening: nothing is left open behind it
+  AudioSystem audio;
+  audio.OpenInBackground();
+  audio.Close();
+  EXPECT_FALSE(audio.isOpen());
+  EXPECT_FALSE(audio.isOpening());
+  EXPECT_EQ(audio.loadedClipCount(), 0u);
+  ASSERT_TRUE(audio.Open());
+  EXPECT_TRUE(audio.PlayOneShot(kCoin, 1.0f));
+}
+
+TEST_F(DiskAudio, ABackgroundOpeningWithoutADeviceSaysSoOnceAndDropsItsLoops) {
+  engine::Resources content(PF_TEST_CONTENT_DIR);
+  UseDriver("no-such-driver");
+  AudioSystem audio;
+  audio.OpenInBackground();
+  const engine::SoundHandle loop = audio.PlayLoop(kClick, 1.0f);
+  EXPECT_FALSE(audio.WaitUntilOpen());
+  EXPECT_FALSE(audio.IsPlaying(loop));
+  audio.SetVolume(loop, 1.0f);  // harmless
+  audio.Stop(loop);
+  EXPECT_EQ(audio.counts().requested, 1);
+  EXPECT_EQ(audio.counts().unplayable, 1);
+  int lines = 0;
+  for (const std::string& line : engine::log::RecentLines()) lines += line.find("audio:") != std::string::npos;
+  EXPECT_EQ(lines, 1);
 }
 
 TEST_F(DiskAudio, ClipsAreMadeOnceAndKeptWhileOpen) {
