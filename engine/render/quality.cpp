@@ -9,11 +9,11 @@ namespace engine {
 
 QualitySettings SettingsFor(Quality q) {
   switch (q) {
-    case Quality::Low: return {0, 512, 1};
-    case Quality::Medium: return {2, 1024, 4};
+    case Quality::Low: return {0, 512, 1, 0.75f};
+    case Quality::Medium: return {2, 1024, 4, 1.0f};
     case Quality::High: break;
   }
-  return {4, 1024, 9};
+  return {4, 1024, 9, 1.0f};
 }
 
 std::string_view QualityName(Quality q) {

@@ -1,8 +1,8 @@
 // Rendering quality tiers and the governor that lowers the tier when frames run long.
 //
 // Every tier draws the same scene with the same shaders; they differ only in what costs the most
-// fragment work on a phone (or on a software rasteriser): multisampling, and the size and filter
-// taps of the shadow map.
+// fragment work on a phone (or on a software rasteriser): multisampling, the size and filter taps
+// of the shadow map, and on low the 3D view's resolution (the interface stays sharp).
 #pragma once
 
 #include <optional>
@@ -17,6 +17,7 @@ struct QualitySettings {
   int samples;      // multisampling of the frame; 0: none
   int shadowSize;   // texels on a side of the shadow map
   int shadowTaps;   // filtered lookups per shaded pixel: 1, 4 or 9
+  float viewScale;  // the 3D view's resolution over the screen's (scaled up with filtering)
 };
 
 QualitySettings SettingsFor(Quality q);

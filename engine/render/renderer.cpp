@@ -282,6 +282,8 @@ struct Renderer::Impl {
   GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
   GLuint resolveFbo = 0, resolveColor = 0;  // the last frame, kept for screenshots
   GLuint viewFbo = 0, viewColor = 0;        // the last 3D view, resolved, without the interface
+  GLuint uiFbo = 0, uiColor = 0, uiDepth = 0;  // the interface meshes' frame, when the view is smaller
+  int viewWidth = 0, viewHeight = 0;           // the 3D view's pixels (the screen's, or fewer)
   GLuint skyVao = 0;
   std::unordered_map<std::string, GpuMesh> meshes;
   std::unordered_map<std::string, Material> materials;
@@ -317,24 +319,22 @@ struct Renderer::Impl {
     if (resolveColor) glDeleteRenderbuffers(1, &resolveColor);
     if (viewFbo) glDeleteFramebuffers(1, &viewFbo);
     if (viewColor) glDeleteRenderbuffers(1, &viewColor);
-    msaaFbo = msaaColor = msaaDepth = resolveFbo = resolveColor = viewFbo = viewColor = 0;
+    if (uiFbo) glDeleteFramebuffers(1, &uiFbo);
+    if (uiColor) glDeleteRenderbuffers(1, &uiColor);
+    if (uiDepth) glDeleteRenderbuffers(1, &uiDepth);
+    msaaFbo = msaaColor = msaaDepth = resolveFbo = resolveColor = viewFbo = viewColor = uiFbo = uiColor = uiDepth = 0;
   }
 
   void MakeTargets() {
     DeleteTargets();
-    glGenFramebuffers(1, &msaaFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
-    glGenRenderbuffers(1, &msaaColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
-    // Without multisampling the frame is drawn into plain buffers and copied out, as a resolve
-    // would: the interface's meshes use the same frame for their layer either way.
-    Storage(GL_RGBA8);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
-    glGenRenderbuffers(1, &msaaDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
-    Storage(GL_DEPTH_COMPONENT24);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the multisampled frame cannot be made");
+    viewWidth = std::max(1, static_cast<int>(std::lround(width * settings.viewScale)));
+    viewHeight = std::max(1, static_cast<int>(std::lround(height * settings.viewScale)));
+    // Without multisampling the view is drawn into plain buffers and copied out, as a resolve
+    // would.
+    MakeDrawTarget(msaaFbo, msaaColor, msaaDepth, settings.samples, viewWidth, viewHeight);
+    // The interface's meshes draw their layer in a frame of the screen's size, with depth: the
+    // view's own when it has that size.
+    if (viewWidth != width || viewHeight != height) MakeDrawTarget(uiFbo, uiColor, uiDepth, 0, width, height);
     MakeColorTarget(resolveFbo, resolveColor, "the resolved frame");
     MakeColorTarget(viewFbo, viewColor, "the kept view");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -357,12 +357,25 @@ struct Renderer::Impl {
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
 
-  void Storage(GLenum format) const {
-    if (settings.samples > 0) {
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, settings.samples, format, width, height);
-    } else {
-      glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
-    }
+  static void MakeDrawTarget(GLuint& fbo, GLuint& color, GLuint& depth, int samples, int w, int h) {
+    auto storage = [&](GLenum format) {
+      if (samples > 0) {
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+      } else {
+        glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+      }
+    };
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    storage(GL_RGBA8);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    storage(GL_DEPTH_COMPONENT24);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the frame's buffers cannot be made");
   }
 
   void DeleteShadowMap() {
@@ -504,7 +517,7 @@ struct Renderer::Impl {
     if (!list) return;
     UiSystem& system = UiSystem::Get();
     const glm::vec3 lightDir = InterfaceLight(light, camera);
-    const UiPass::Target target{resolveFbo, msaaFbo, {width, height}};
+    const UiPass::Target target{resolveFbo, uiFbo ? uiFbo : msaaFbo, {width, height}};
     drawCalls += ui.Draw(*list, system.fonts(), system.screenSize(), target,
                          [&](const UiDrawList& l, const UiCommand& c, const UiPass::MeshPass& pass) { return DrawInterfaceMeshes(l, c, pass, sun, lightDir); });
   }
@@ -785,7 +798,7 @@ void Renderer::Render() {
 
   // Main pass.
   glBindFramebuffer(GL_FRAMEBUFFER, r.msaaFbo);
-  glViewport(0, 0, r.width, r.height);
+  glViewport(0, 0, r.viewWidth, r.viewHeight);
   glClearColor(sun.skyBottom.r, sun.skyBottom.g, sun.skyBottom.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -823,7 +836,11 @@ void Renderer::Render() {
 
   // Resolve the multisampled frame into the kept view, draw the interface over a copy of it, then
   // show that in the window.
-  r.Copy(r.msaaFbo, r.viewFbo);
+  // A view drawn smaller is scaled up with filtering.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaaFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.viewFbo);
+  glBlitFramebuffer(0, 0, r.viewWidth, r.viewHeight, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT,
+                    r.viewWidth == r.width && r.viewHeight == r.height ? GL_NEAREST : GL_LINEAR);
   r.Copy(r.viewFbo, r.resolveFbo);
   r.DrawInterface(interface, sun, light, camera);
   r.Copy(r.resolveFbo, 0);
