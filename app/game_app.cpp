@@ -270,6 +270,29 @@ int RunGame(const GameOptions& options) {
     }
   }
 
+  // The window comes first: nothing before it needs it, and the player sees the game start at once
+  // while the store, the content and the renderer get ready.
+  engine::Window window;
+  std::unique_ptr<engine::AudioSystem> audio;
+  if (!options.headless) {
+    std::string error;
+    engine::WindowOptions wo;
+    wo.offscreen = offscreen;
+    wo.width = options.windowWidth;
+    wo.height = options.windowHeight;
+    if (!window.Open(wo, &error)) {
+      std::cerr << "pinflick: " << error << "\n";
+      return 1;
+    }
+    // A game without a sound device still plays, silently (the audio system says so, once). The
+    // device is found on a thread of its own while the renderer starts and the first frames draw;
+    // it starts after the window, since SDL's start-up of the video (with its events and timers)
+    // and of the audio must not run at once. (The only part of SDL started later is the haptics,
+    // at a rumble, long after a normal device has opened.)
+    audio = std::make_unique<engine::AudioSystem>();
+    audio->OpenInBackground();
+  }
+
   std::error_code ec;
   std::filesystem::create_directories(options.dataDir, ec);
   if (ec) {
@@ -371,26 +394,9 @@ int RunGame(const GameOptions& options) {
     GameManager::forcedStyle = static_cast<GameStyle>(it - kStyles.begin());
   }
 
-  engine::Window window;
   std::unique_ptr<engine::Renderer> renderer;
-  std::unique_ptr<engine::AudioSystem> audio;
   if (!options.headless) {
     std::string error;
-    engine::WindowOptions wo;
-    wo.offscreen = offscreen;
-    wo.width = options.windowWidth;
-    wo.height = options.windowHeight;
-    if (!window.Open(wo, &error)) {
-      std::cerr << "pinflick: " << error << "\n";
-      return 1;
-    }
-    // A game without a sound device still plays, silently (the audio system says so, once). The
-    // device is found on a thread of its own while the renderer starts and the first frames draw;
-    // it starts after the window, since SDL's start-up of the video (with its events and timers)
-    // and of the audio must not run at once. (The only part of SDL started later is the haptics,
-    // at a rumble, long after a normal device has opened.)
-    audio = std::make_unique<engine::AudioSystem>();
-    audio->OpenInBackground();
     renderer = std::make_unique<engine::Renderer>();
     if (!renderer->Init(window.drawableWidth(), window.drawableHeight(), options.quality, &error)) {
       std::cerr << "pinflick: " << error << "\n";

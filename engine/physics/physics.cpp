@@ -81,8 +81,18 @@ bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, i
 
 }  // namespace
 
+// Bullet's pools of contact manifolds and collision algorithms, written through when the world is
+// made: a level touches a few dozen pairs, so a quarter of Bullet's default (4096 each) keeps about
+// 3 MB out of memory; past the pool Bullet allocates as it goes, with the same results.
+static btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+  return info;
+}
+
 struct PhysicsWorld::Impl {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

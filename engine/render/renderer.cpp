@@ -332,9 +332,6 @@ struct Renderer::Impl {
     // Without multisampling the view is drawn into plain buffers and copied out, as a resolve
     // would.
     MakeDrawTarget(msaaFbo, msaaColor, msaaDepth, settings.samples, viewWidth, viewHeight);
-    // The interface's meshes draw their layer in a frame of the screen's size, with depth: the
-    // view's own when it has that size.
-    if (viewWidth != width || viewHeight != height) MakeDrawTarget(uiFbo, uiColor, uiDepth, 0, width, height);
     MakeColorTarget(resolveFbo, resolveColor, "the resolved frame");
     MakeColorTarget(viewFbo, viewColor, "the kept view");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -517,6 +514,12 @@ struct Renderer::Impl {
     if (!list) return;
     UiSystem& system = UiSystem::Get();
     const glm::vec3 lightDir = InterfaceLight(light, camera);
+    // The interface's meshes draw their layer in a frame of the screen's size, with depth: the
+    // view's own when it has that size, else one made the first time a mesh is shown (most
+    // screens have none).
+    if (!list->meshes.empty() && !uiFbo && (viewWidth != width || viewHeight != height)) {
+      MakeDrawTarget(uiFbo, uiColor, uiDepth, 0, width, height);
+    }
     const UiPass::Target target{resolveFbo, uiFbo ? uiFbo : msaaFbo, {width, height}};
     drawCalls += ui.Draw(*list, system.fonts(), system.screenSize(), target,
                          [&](const UiDrawList& l, const UiCommand& c, const UiPass::MeshPass& pass) { return DrawInterfaceMeshes(l, c, pass, sun, lightDir); });
