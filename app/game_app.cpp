@@ -405,7 +405,11 @@ int RunGame(const GameOptions& options) {
     engine.AddSystem(renderer.get());
     input.SetScreenSize(window.drawableWidth(), window.drawableHeight());
     // What the game scene draws and plays is made while the loading bar runs.
-    scenes.AddPreparer("meshes/", [r = renderer.get()](const std::string& path) { r->PrepareMesh(path); });
+    // The balls of the shop are the exception: 24 of them would hold 9 MB for a screen the player
+    // may not open; each is made the first time it is drawn (2 to 3 ms a ball).
+    scenes.AddPreparer("meshes/", [r = renderer.get()](const std::string& path) {
+      if (!path.starts_with("meshes/ball_")) r->PrepareMesh(path);
+    });
     // By then the device has long been opening; the first clip waits for it if it must.
     scenes.AddPreparer("sounds/", [a = audio.get()](const std::string& path) { a->Preload(engine::AssetRef{path}); });
   } else {

@@ -80,6 +80,8 @@ void AudioSystem::OpenInBackground() {
   openerDone_.store(false);
   opener_ = std::thread([this] {
     opened_ = OpenDevice();
+    // SDL keeps this thread's error text in storage of its own, freed only for threads SDL made.
+    SDL_TLSCleanup();
     openerDone_.store(true, std::memory_order_release);
   });
 }
