@@ -38,6 +38,7 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +49,12 @@
 
 namespace pinflick {
 namespace {
+
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 constexpr double kFrame = 1.0 / 60.0;
 // A window's frames that come slower than this, most of the time, lower the rendering tier.
@@ -535,6 +542,9 @@ int RunGame(const GameOptions& options) {
       }
       if (inGame) {
         ++gameFrames;
+        // Loading parsed, built and compiled a great deal that is gone now: the allocator gives
+        // the freed pages back, so that the game holds only what it uses.
+        if (gameFrames == 1) ReturnFreedMemory();
         if (gameFrames == 1 && options.autostart) {
           GameManager* gm = GameManager::Instance.get();
           if (gm && gm->menuPanel) gm->menuPanel->ButtonStartGame();
