@@ -17,6 +17,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <stb/stb_image_write.h>
 
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
@@ -196,6 +197,30 @@ glm::ivec4 ScissorWithin(const glm::vec4& clip, glm::vec2 pixelsPerUi, const glm
   return {a.x, a.y, std::max(b.x - a.x, 0), std::max(b.y - a.y, 0)};
 }
 
+// The framebuffer pixels (x, y, width, height) that cover every quad of `now` that differs from
+// the same quad in `before`, where it was and where it is, with a margin for the edges' softness:
+// width 0 when no quad changed; width -1 (redraw it all) when the quads cannot be compared one by
+// one (another count) or the interface holds meshes (drawn in layers of their own).
+glm::ivec4 ChangedPixels(const std::vector<UiVertex>& before, const std::vector<UiVertex>& now, const UiDrawList* list, int width,
+                         int height) {
+  if (before.size() != now.size() || (list && !list->meshes.empty()) || !UiSystem::Exists()) return {0, 0, -1, -1};
+  glm::vec2 lo(1e30f), hi(-1e30f);
+  for (size_t q = 0; q + 4 <= now.size(); q += 4) {
+    if (std::memcmp(&before[q], &now[q], 4 * sizeof(UiVertex)) == 0) continue;
+    for (size_t i = q; i < q + 4; ++i) {
+      lo = glm::min(lo, glm::min(before[i].pos, now[i].pos));
+      hi = glm::max(hi, glm::max(before[i].pos, now[i].pos));
+    }
+  }
+  if (lo.x > hi.x) return {0, 0, 0, 0};
+  const glm::vec2 screen = UiSystem::Get().screenSize();
+  const glm::vec2 perUi = glm::vec2(width, height) / glm::max(screen, glm::vec2(1.0f));
+  const glm::ivec2 a = glm::clamp(glm::ivec2(glm::floor(lo * perUi)) - 2, glm::ivec2(0), glm::ivec2(width, height));
+  const glm::ivec2 b = glm::clamp(glm::ivec2(glm::ceil(hi * perUi)) + 2, glm::ivec2(0), glm::ivec2(width, height));
+  if (b.x <= a.x || b.y <= a.y) return {0, 0, 0, 0};
+  return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
 // Screen pixels of the interface per unit of the space its meshes are lit in: small units keep
 // them well inside the distance where the lit shader starts its fog.
 constexpr float kInterfaceUnit = 100.0f;
@@ -293,6 +318,7 @@ struct Renderer::Impl {
   bool mustDraw = true;  // the window's picture may be lost or stale: draw the next frame whatever it shows
   uint64_t framesDrawn = 0;
   FrameKey viewKey, lastViewKey, uiKey, lastUiKey;
+  std::vector<UiVertex> lastUiVertices;  // the interface's quads as last drawn
   UiPass ui;
   std::vector<Instance> uiInstance;  // one mesh of the interface at a time
 
@@ -510,7 +536,8 @@ struct Renderer::Impl {
   }
 
   // The interface over the resolved frame, when a UI system runs.
-  void DrawInterface(const UiDrawList* list, const DirectionalLight& sun, const DirectionalLight* light, const Camera* camera) {
+  void DrawInterface(const UiDrawList* list, const DirectionalLight& sun, const DirectionalLight* light, const Camera* camera,
+                     glm::ivec4 limit = glm::ivec4(0)) {
     if (!list) return;
     UiSystem& system = UiSystem::Get();
     const glm::vec3 lightDir = InterfaceLight(light, camera);
@@ -520,7 +547,7 @@ struct Renderer::Impl {
     if (!list->meshes.empty() && !uiFbo && (viewWidth != width || viewHeight != height)) {
       MakeDrawTarget(uiFbo, uiColor, uiDepth, 0, width, height);
     }
-    const UiPass::Target target{resolveFbo, uiFbo ? uiFbo : msaaFbo, {width, height}};
+    const UiPass::Target target{resolveFbo, uiFbo ? uiFbo : msaaFbo, {width, height}, limit};
     drawCalls += ui.Draw(*list, system.fonts(), system.screenSize(), target,
                          [&](const UiDrawList& l, const UiCommand& c, const UiPass::MeshPass& pass) { return DrawInterfaceMeshes(l, c, pass, sun, lightDir); });
   }
@@ -738,7 +765,6 @@ void Renderer::Render() {
   FrameKey& ui = r.uiKey;
   ui.Clear();
   if (interface) {
-    ui.AddAll(interface->vertices);
     ui.AddAll(interface->indices);
     ui.AddAll(interface->commands);
     for (const UiMeshDraw& d : interface->meshes) {
@@ -751,11 +777,19 @@ void Renderer::Render() {
     ui.Add(UiSystem::Get().fonts().generation());
   }
   const bool sameView = !r.mustDraw && view == r.lastViewKey;
-  const bool sameUi = !r.mustDraw && ui == r.lastUiKey;
+  // The interface's layout (its commands, meshes, screen and glyphs) is keyed apart from its
+  // quads, so that a frame where only some quads moved or changed colour redraws only where they
+  // were and are.
+  const bool sameLayout = !r.mustDraw && ui == r.lastUiKey;
+  const std::vector<UiVertex> noQuads;
+  const std::vector<UiVertex>& quads = interface ? interface->vertices : noQuads;
+  const glm::ivec4 changed = sameLayout ? ChangedPixels(r.lastUiVertices, quads, interface, r.width, r.height) : glm::ivec4(0, 0, -1, -1);
+  const bool sameUi = sameLayout && changed.z == 0;
   r.drewLastFrame = !(sameView && sameUi);
   if (!r.drewLastFrame) return;
   r.lastViewKey.swap(view);
   r.lastUiKey.swap(ui);
+  r.lastUiVertices = quads;
   r.mustDraw = false;
   ++r.framesDrawn;
 
@@ -771,9 +805,16 @@ void Renderer::Render() {
     return;
   }
   if (sameView) {
-    // Only the interface changed: it is drawn again over the view kept from the last frame.
+    // Only the interface changed: it is drawn again over the view kept from the last frame, only
+    // where its quads changed when that is all that did.
+    const bool part = changed.z > 0;
+    if (part) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(changed.x, changed.y, changed.z, changed.w);
+    }
     r.Copy(r.viewFbo, r.resolveFbo);
-    r.DrawInterface(interface, sun, light, camera);
+    glDisable(GL_SCISSOR_TEST);
+    r.DrawInterface(interface, sun, light, camera, part ? changed : glm::ivec4(0));
     r.Copy(r.resolveFbo, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return;

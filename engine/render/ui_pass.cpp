@@ -169,7 +169,12 @@ void UiPass::BindQuadState(const Target& target, glm::vec2 uiScreen) {
   glViewport(0, 0, target.size.x, target.size.y);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glDisable(GL_SCISSOR_TEST);
+  if (target.limit.z > 0) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(target.limit.x, target.limit.y, target.limit.z, target.limit.w);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -230,6 +235,7 @@ int UiPass::Draw(const UiDrawList& list, FontAtlas& atlas, glm::vec2 uiScreen, c
     ++calls;
   }
   glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

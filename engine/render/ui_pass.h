@@ -28,6 +28,8 @@ class UiPass {
     GLuint framebuffer = 0;   // single sampled: what the interface is drawn over
     GLuint multisampled = 0;  // same size, with depth; its contents may be overwritten
     glm::ivec2 size{0};       // pixels
+    // Pixels x, y, width, height outside which nothing is drawn; width 0: the whole target.
+    glm::ivec4 limit{0};
   };
   // Where a Meshes command is drawn: the multisampled framebuffer is bound, cleared inside `box`
   // (pixels x, y, width, height) with the scissor test on it, depth testing on, blending off.

@@ -246,7 +246,8 @@ TEST_F(UiFrame, AFrameThatShowsNothingNewIsNotDrawn) {
 }
 
 // When only the interface changes over a 3D view, the view is not drawn again: the interface is
-// laid over the view kept from the last frame, and the picture is what a whole frame would draw.
+// laid over the view kept from the last frame (only where its quads changed), and the picture is
+// what a whole frame would draw.
 TEST_F(UiFrame, AnInterfaceChangeAloneIsLaidOverTheKeptView) {
   engine::GameObject* eye = engine_.scene()->CreateObject("Camera");
   eye->transform().SetLocalPosition({0, 1.5f, -4});
@@ -273,6 +274,21 @@ TEST_F(UiFrame, AnInterfaceChangeAloneIsLaidOverTheKeptView) {
   }
   EXPECT_EQ(differ, 0);
   EXPECT_LE(ColourDistance(interfaceOnly.At(Px({360, 200})), Rgb255(kGold)), 6) << "the new colour shows";
+
+  // Moved, the badge is drawn where it is now and the view shows again where it was: only that
+  // part of the frame is drawn, and it matches a whole frame.
+  badge.transform().SetLocalPosition(badge.transform().localPosition() + glm::vec3(120, -40, 0));
+  const Picture moved = Render("moved.png");
+  EXPECT_TRUE(renderer_->drewLastFrame());
+  renderer_->Invalidate();
+  const Picture movedWhole = Render("moved-whole.png");
+  ASSERT_TRUE(moved.data && movedWhole.data);
+  differ = 0;
+  for (int y = 0; y < moved.h; ++y) {
+    for (int x = 0; x < moved.w; ++x) differ += moved.At(x, y) != movedWhole.At(x, y);
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(ColourDistance(moved.At(Px({360 - 90, 200})), Rgb255(kGold)), 60) << "the badge's old place is cleared";
 }
 
 }  // namespace
