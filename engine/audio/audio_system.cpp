@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
-#if defined(__linux__) && !defined(__ANDROID__)
+#if defined(__unix__)
 #include <dlfcn.h>
 #endif
 
@@ -47,6 +49,55 @@ void QuietAlsa() {
 #else
 void QuietAlsa() {}
 #endif
+
+// The few calls the game makes of SDL_mixer, which only opens the device. Where libraries load at
+// run time, SDL_mixer is loaded the first time a device is opened (on the opening thread) instead
+// of at the program's start: with everything it links (decoders and synthesisers the game never
+// uses, some sixty libraries) it was loaded before the window could open.
+struct MixCalls {
+  int (*openAudio)(int, Uint16, int, int) = nullptr;
+  int (*querySpec)(int*, Uint16*, int*) = nullptr;
+  void (*closeAudio)() = nullptr;
+  int (*allocateChannels)(int) = nullptr;
+  void (*setPostMix)(void (*)(void*, Uint8*, int), void*) = nullptr;
+  std::string missing;  // why the calls are not there; empty when they all are
+};
+
+#if defined(__unix__)
+MixCalls LoadMixCalls() {
+  MixCalls calls;
+  void* library = nullptr;
+  for (const char* name : {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so"}) {
+    if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
+  }
+  if (!library) {
+    const char* why = dlerror();
+    calls.missing = why ? why : "SDL_mixer cannot be loaded";
+    return calls;
+  }
+  // Kept loaded for the whole run: the device thread calls into it.
+  auto find = [&](auto& slot, const char* symbol) {
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, symbol));
+    if (!slot && calls.missing.empty()) calls.missing = std::string("SDL_mixer has no ") + symbol;
+  };
+  find(calls.openAudio, "Mix_OpenAudio");
+  find(calls.querySpec, "Mix_QuerySpec");
+  find(calls.closeAudio, "Mix_CloseAudio");
+  find(calls.allocateChannels, "Mix_AllocateChannels");
+  find(calls.setPostMix, "Mix_SetPostMix");
+  return calls;
+}
+#else
+MixCalls LoadMixCalls() {
+  return {&Mix_OpenAudio, &Mix_QuerySpec, &Mix_CloseAudio, &Mix_AllocateChannels, &Mix_SetPostMix, {}};
+}
+#endif
+
+// Loaded once, by whichever thread opens a device first.
+const MixCalls& Mix() {
+  static const MixCalls calls = LoadMixCalls();
+  return calls;
+}
 
 }  // namespace
 
@@ -106,20 +157,26 @@ bool AudioSystem::OpenDevice() {
     log::Warn("audio: no sound ({}); the game plays silent", SDL_GetError());
     return false;
   }
-  if (Mix_OpenAudio(settings_.sampleRate, AUDIO_S16SYS, 2, settings_.bufferFrames) < 0) {
+  const MixCalls& mix = Mix();
+  if (!mix.missing.empty()) {
+    log::Warn("audio: {}; the game plays silent", mix.missing);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  if (mix.openAudio(settings_.sampleRate, AUDIO_S16SYS, 2, settings_.bufferFrames) < 0) {
     log::Warn("audio: no sound device ({}); the game plays silent", Mix_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   int rate = 0, channels = 0;
   Uint16 format = 0;
-  if (Mix_QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16SYS || channels < 1 || rate < 8000) {
+  if (mix.querySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16SYS || channels < 1 || rate < 8000) {
     log::Warn("audio: the sound device took an unusable format; the game plays silent");
-    Mix_CloseAudio();
+    mix.closeAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  Mix_AllocateChannels(0);  // SDL_mixer only opens the device; the mixing is ours
+  mix.allocateChannels(0);  // SDL_mixer only opens the device; the mixing is ours
   MixerSettings mixing;
   mixing.sampleRate = rate;
   mixing.voices = std::max(1, settings_.mixChannels);
@@ -128,7 +185,7 @@ bool AudioSystem::OpenDevice() {
   scratch_.assign(2 * kScratchFrames, 0.0f);
   deviceRate_ = rate;
   deviceChannels_ = channels;
-  Mix_SetPostMix(&AudioSystem::FillDevice, this);
+  mix.setPostMix(&AudioSystem::FillDevice, this);
   const char* driver = SDL_GetCurrentAudioDriver();
   log::Info("audio: {} Hz, {} output channels, {} voices, driver {}", rate, channels, mixer_->voiceCount(),
             driver ? driver : "?");
@@ -156,8 +213,8 @@ void AudioSystem::Close() {
   WaitUntilOpen();
   startedLoops_.clear();
   if (!open_) return;
-  Mix_SetPostMix(nullptr, nullptr);  // takes the device's lock: no buffer is being mixed after it
-  Mix_CloseAudio();
+  Mix().setPostMix(nullptr, nullptr);  // takes the device's lock: no buffer is being mixed after it
+  Mix().closeAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   open_ = false;
   mixer_.reset();
