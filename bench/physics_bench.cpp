@@ -196,13 +196,11 @@ void BM_SleepingPinsBulletOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SleepingPinsBulletOnly)->Unit(benchmark::kMicrosecond);
 
-// A level reset with 1000 pins, the physics of it: the old level's pins, resting on the floor
-// after a step, are removed and the next level's, in the same places, built. The game destroys the
-// old level at the end of a frame and builds the new bodies at the next step; here the old level
-// goes at once (DestroyImmediate, which takes its bodies out of the world) and a ray cast builds
-// the new bodies (as any query does), so that the step after, which is Bullet's, is left out.
-// Making the next level's objects (inactive) is not timed; activating them is.
-void BM_ResetThousandPins(benchmark::State& state) {
+// Resets 1000 pins over and over: the old level's pins, resting on the floor after a step, are
+// replaced by `reset(field, old, next)` with the next level's, in the same places. Making the next
+// level's objects (inactive) is not timed.
+template <class Reset>
+void MeasureResets(benchmark::State& state, Reset reset) {
   PinField field;
   engine::GameObject* level = field.MakeLevel();
   level->SetActive(true);
@@ -211,16 +209,26 @@ void BM_ResetThousandPins(benchmark::State& state) {
     state.PauseTiming();
     engine::GameObject* next = field.MakeLevel();
     state.ResumeTiming();
-    engine::DestroyImmediate(level);
-    next->SetActive(true);
-    benchmark::DoNotOptimize(field.physics().Raycast({0.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 10.0f, ~0u));
+    reset(field, level, next);
     level = next;
-    state.PauseTiming();
-    field.Step();  // the new pins touch the floor, as the old ones did
-    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * PinField::kPins);
   state.counters["bodies"] = static_cast<double>(field.physics().bodyCount());
+}
+
+// A level reset with 1000 pins, the physics of it. The game destroys the old level at the end of a
+// frame and builds the new bodies at the next step; here the old level goes at once
+// (DestroyImmediate, which takes its bodies out of the world) and a ray cast builds the new bodies
+// (as any query does), so that the step after, which is Bullet's, is left out.
+void BM_ResetThousandPins(benchmark::State& state) {
+  MeasureResets(state, [&state](PinField& field, engine::GameObject* old, engine::GameObject* next) {
+    engine::DestroyImmediate(old);
+    next->SetActive(true);
+    benchmark::DoNotOptimize(field.physics().Raycast({0.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 10.0f, ~0u));
+    state.PauseTiming();
+    field.Step();  // the new pins touch the floor, as the old ones did
+    state.ResumeTiming();
+  });
 }
 BENCHMARK(BM_ResetThousandPins)->Unit(benchmark::kMillisecond);
 
@@ -228,21 +236,11 @@ BENCHMARK(BM_ResetThousandPins)->Unit(benchmark::kMillisecond);
 // activated, and the frame after it, whose step removes the old bodies, builds the new ones and
 // steps the 1000 new pins (awake, as new bodies are) once, and which then frees the old objects.
 void BM_ResetThousandPinsFrame(benchmark::State& state) {
-  PinField field;
-  engine::GameObject* level = field.MakeLevel();
-  level->SetActive(true);
-  field.Step();
-  for (auto _ : state) {
-    state.PauseTiming();
-    engine::GameObject* next = field.MakeLevel();
-    state.ResumeTiming();
-    engine::Destroy(level);
+  MeasureResets(state, [](PinField& field, engine::GameObject* old, engine::GameObject* next) {
+    engine::Destroy(old);
     next->SetActive(true);
     field.Step();
-    level = next;
-  }
-  state.SetItemsProcessed(state.iterations() * PinField::kPins);
-  state.counters["bodies"] = static_cast<double>(field.physics().bodyCount());
+  });
 }
 BENCHMARK(BM_ResetThousandPinsFrame)->Unit(benchmark::kMillisecond);
 

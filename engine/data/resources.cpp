@@ -214,33 +214,25 @@ bool Resources::ListedAsPlainFile(const std::filesystem::path& file) const {
 }
 
 bool Resources::TemplateExists(std::string_view path) const {
-  const std::string key = "t:" + std::string(path);
-  if (auto it = exists_.find(key); it != exists_.end()) return it->second;
-  bool found = false;
-  if (CheckPath(path).empty() && ListedAsPlainFile(root_ / "templates" / (std::string(path) + ".json"))) {
-    found = true;
-  } else {
-    try {
-      std::error_code ec;
-      found = std::filesystem::is_regular_file(TemplateFile(path), ec);
-    } catch (const DataError&) {
-    }
-  }
-  exists_.emplace(key, found);
-  return found;
+  return FileExists("t:" + std::string(path), path, root_ / "templates" / (std::string(path) + ".json"));
 }
 
 bool Resources::AssetExists(std::string_view path) const {
-  const std::string key = "a:" + std::string(path);
+  return FileExists("a:" + std::string(path), path, root_ / std::string(path));
+}
+
+bool Resources::FileExists(const std::string& key, std::string_view path, const std::filesystem::path& file) const {
   if (auto it = exists_.find(key); it != exists_.end()) return it->second;
   bool found = false;
-  if (CheckPath(path).empty() && ListedAsPlainFile(root_ / std::string(path))) {
-    found = true;
-  } else {
-    try {
-      std::error_code ec;
-      found = std::filesystem::is_regular_file(AssetFile(path), ec);
-    } catch (const DataError&) {
+  if (CheckPath(path).empty()) {
+    if (ListedAsPlainFile(file)) {
+      found = true;
+    } else {
+      try {
+        std::error_code ec;
+        found = std::filesystem::is_regular_file(Confined(file, path), ec);
+      } catch (const DataError&) {
+      }
     }
   }
   exists_.emplace(key, found);

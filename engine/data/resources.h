@@ -60,6 +60,9 @@ class Resources {
   // Whether `file` is a plain file (not a link) listed in its folder, the folder read once: a
   // whole catalogue is known from one listing instead of a walk of every file's path.
   bool ListedAsPlainFile(const std::filesystem::path& file) const;
+  // Whether `file`, named by the resource path `path`, is a plain file inside the content folder;
+  // the answer kept under `key`.
+  bool FileExists(const std::string& key, std::string_view path, const std::filesystem::path& file) const;
 
   std::filesystem::path root_;
   std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;

@@ -791,15 +791,19 @@ float InterpolationAlpha() {
 }
 }  // namespace
 
+// A sleeping body is drawn where it lies: between two equal poses the blend would still wander by
+// rounding, and a picture at rest would never be the same twice.
 glm::vec3 Rigidbody::renderPosition() const {
   Body* b = BodyOf(*this);
   if (!b || !b->dynamic) return transform().position();
+  if (!b->body->isActive()) return b->currPos;
   return glm::mix(b->prevPos, b->currPos, InterpolationAlpha());
 }
 
 glm::quat Rigidbody::renderRotation() const {
   Body* b = BodyOf(*this);
   if (!b || !b->dynamic) return transform().rotation();
+  if (!b->body->isActive()) return b->currRot;
   return glm::slerp(b->prevRot, b->currRot, InterpolationAlpha());
 }
 

@@ -126,7 +126,7 @@ class Rigidbody : public Component {
   void WakeUp();
 
   // The pose to draw: between the last two physics steps, by how far game time has got into the
-  // next step.
+  // next step; a sleeping body's own.
   glm::vec3 renderPosition() const;
   glm::quat renderRotation() const;
 

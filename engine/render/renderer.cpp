@@ -283,7 +283,6 @@ class FrameKey {
     Add(text.size());
     AddBytes(text.data(), text.size());
   }
-  void AddFloats(const float* f, size_t n) { AddBytes(f, n * sizeof(float)); }
   bool operator==(const FrameKey& other) const { return bytes_ == other.bytes_; }
   void swap(FrameKey& other) noexcept { bytes_.swap(other.bytes_); }
 
@@ -715,9 +714,7 @@ void Renderer::Render() {
       if (!mesh) continue;
       const Transform& t = mr->transform();
       glm::mat4 model = t.localToWorld();
-      // A sleeping body is drawn where it lies: between two equal poses the blend would still
-      // wander by rounding, and the frame would never be the same twice.
-      if (auto* body = mr->gameObject().GetComponent<Rigidbody>(); body && !body->isKinematic && !body->IsSleeping()) {
+      if (auto* body = mr->gameObject().GetComponent<Rigidbody>(); body && !body->isKinematic) {
         model = glm::translate(glm::mat4(1.0f), body->renderPosition()) * glm::mat4_cast(body->renderRotation()) *
                 glm::scale(glm::mat4(1.0f), t.lossyScale());
       }
