@@ -27,7 +27,6 @@
 #include "engine/sdk/analytics.h"
 #include "engine/sdk/game_services.h"
 #include "engine/store/player_prefs.h"
-#include "engine/ui/font_atlas.h"
 #include "engine/ui/ui_system.h"
 #include "game/ui/Panels.h"
 
@@ -42,7 +41,6 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <span>
 #include <string_view>
 #include <vector>
 #include <sstream>
@@ -438,11 +436,6 @@ int RunGame(const GameOptions& options) {
   }
   LiveState live(options.liveState);
 
-  // The type scale's glyphs are made while the loading screen shows, one size a frame, so that no
-  // screen of the game stalls the first time it draws its text.
-  std::vector<float> glyphSizes;
-  if (renderer) glyphSizes = {72, 60, 48, 44, 40, 36, 32, 28};
-
   // Without --quality, a window's tier steps down when the play field's frames cannot keep up.
   std::optional<engine::QualityGovernor> governor;
   if (renderer && !options.quality && !virtualClock) {
@@ -535,11 +528,6 @@ int RunGame(const GameOptions& options) {
         }
       }
       drewLast = drew && renderer;
-      if (!inGame && !glyphSizes.empty()) {
-        const float size = glyphSizes.back();
-        glyphSizes.pop_back();
-        ui.fonts().Prewarm(std::span<const float>(&size, 1), ui.canvasScale());
-      }
       if (inGame) {
         ++gameFrames;
         // Loading parsed, built and compiled a great deal that is gone now: the allocator gives

@@ -305,7 +305,9 @@ struct Renderer::Impl {
   GLuint shadowFbo = 0, shadowTex = 0;
   GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
   GLuint resolveFbo = 0, resolveColor = 0;  // the last frame, kept for screenshots
-  GLuint viewFbo = 0, viewColor = 0;        // the last 3D view, resolved, without the interface
+  // The last 3D view, resolved, without the interface; without multisampling the view's own
+  // buffers keep it (0 here), and the interface's meshes draw elsewhere.
+  GLuint viewFbo = 0, viewColor = 0;
   GLuint uiFbo = 0, uiColor = 0, uiDepth = 0;  // the interface meshes' frame, when the view is smaller
   int viewWidth = 0, viewHeight = 0;           // the 3D view's pixels (the screen's, or fewer)
   GLuint skyVao = 0;
@@ -358,8 +360,21 @@ struct Renderer::Impl {
     // would.
     MakeDrawTarget(msaaFbo, msaaColor, msaaDepth, settings.samples, viewWidth, viewHeight);
     MakeColorTarget(resolveFbo, resolveColor, "the resolved frame");
-    MakeColorTarget(viewFbo, viewColor, "the kept view");
+    if (settings.samples > 0) MakeColorTarget(viewFbo, viewColor, "the kept view");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  // The kept 3D view into the resolved frame (only into the scissor's box when it is on), scaled
+  // up with filtering when it was drawn smaller.
+  void ShowKeptView() const {
+    if (viewFbo) {
+      Copy(viewFbo, resolveFbo);
+      return;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+    glBlitFramebuffer(0, 0, viewWidth, viewHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                      viewWidth == width && viewHeight == height ? GL_NEAREST : GL_LINEAR);
   }
 
   void MakeColorTarget(GLuint& fbo, GLuint& color, const char* what) const {
@@ -541,9 +556,9 @@ struct Renderer::Impl {
     UiSystem& system = UiSystem::Get();
     const glm::vec3 lightDir = InterfaceLight(light, camera);
     // The interface's meshes draw their layer in a frame of the screen's size, with depth: the
-    // view's own when it has that size, else one made the first time a mesh is shown (most
-    // screens have none).
-    if (!list->meshes.empty() && !uiFbo && (viewWidth != width || viewHeight != height)) {
+    // view's own when it has that size and is not where the view is kept, else one made the
+    // first time a mesh is shown (most screens have none).
+    if (!list->meshes.empty() && !uiFbo && (viewWidth != width || viewHeight != height || !viewFbo)) {
       MakeDrawTarget(uiFbo, uiColor, uiDepth, 0, width, height);
     }
     const UiPass::Target target{resolveFbo, uiFbo ? uiFbo : msaaFbo, {width, height}, limit};
@@ -809,7 +824,7 @@ void Renderer::Render() {
       glEnable(GL_SCISSOR_TEST);
       glScissor(changed.x, changed.y, changed.z, changed.w);
     }
-    r.Copy(r.viewFbo, r.resolveFbo);
+    r.ShowKeptView();
     glDisable(GL_SCISSOR_TEST);
     r.DrawInterface(interface, sun, light, camera, part ? changed : glm::ivec4(0));
     r.Copy(r.resolveFbo, 0);
@@ -877,12 +892,13 @@ void Renderer::Render() {
 
   // Resolve the multisampled frame into the kept view, draw the interface over a copy of it, then
   // show that in the window.
-  // A view drawn smaller is scaled up with filtering.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaaFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.viewFbo);
-  glBlitFramebuffer(0, 0, r.viewWidth, r.viewHeight, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT,
-                    r.viewWidth == r.width && r.viewHeight == r.height ? GL_NEAREST : GL_LINEAR);
-  r.Copy(r.viewFbo, r.resolveFbo);
+  if (r.viewFbo) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaaFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.viewFbo);
+    glBlitFramebuffer(0, 0, r.viewWidth, r.viewHeight, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT,
+                      r.viewWidth == r.width && r.viewHeight == r.height ? GL_NEAREST : GL_LINEAR);
+  }
+  r.ShowKeptView();
   r.DrawInterface(interface, sun, light, camera);
   r.Copy(r.resolveFbo, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

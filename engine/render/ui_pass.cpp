@@ -48,6 +48,7 @@ void UiPass::Init() {
   uAtlas_ = glGetUniformLocation(program_, "uAtlas");
   uLayer_ = glGetUniformLocation(program_, "uLayer");
   uAtlasSize_ = glGetUniformLocation(program_, "uAtlasSize");
+  uAtlasStretch_ = glGetUniformLocation(program_, "uAtlasStretch");
   uPixelToUi_ = glGetUniformLocation(program_, "uPixelToUi");
 
   glGenVertexArrays(1, &vao_);
@@ -83,17 +84,25 @@ void UiPass::Init() {
 }
 
 void UiPass::UploadAtlas(FontAtlas& atlas) {
-  const std::vector<uint8_t>& pixels = atlas.pixels();
+  const std::span<const uint8_t> pixels = atlas.pixels();
   if (pixels.empty()) return;
   const int size = atlas.size();
   glBindTexture(GL_TEXTURE_2D, atlasTexture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  const auto [first, end] = atlas.TakeDirtyRows();
-  if (atlasTextureSize_ != size || atlasGeneration_ != atlas.generation()) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+  auto [first, end] = atlas.TakeDirtyRows();
+  const int used = atlas.usedRows();
+  if (atlasTextureSize_ != size || atlasGeneration_ != atlas.generation() || used > atlasTextureRows_) {
+    // Fresh storage for the rows in use and some to fill; only the rows that hold glyphs are
+    // uploaded, the rest is never sampled.
+    atlasTextureRows_ = std::min(size, std::max(kAtlasRowStep, (used + kAtlasRowStep - 1) / kAtlasRowStep * kAtlasRowStep));
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, atlasTextureRows_, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
     atlasTextureSize_ = size;
     atlasGeneration_ = atlas.generation();
-  } else if (end > first) {
+    first = 0;
+    end = used;
+  }
+  end = std::min(end, atlasTextureRows_);
+  if (end > first) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, size, end - first, GL_RED, GL_UNSIGNED_BYTE, pixels.data() + static_cast<size_t>(first) * static_cast<size_t>(size));
   }
 }
@@ -182,6 +191,7 @@ void UiPass::BindQuadState(const Target& target, glm::vec2 uiScreen) {
   glUniform2f(uScreen_, uiScreen.x, uiScreen.y);
   glUniform2f(uPixelToUi_, uiScreen.x / static_cast<float>(target.size.x), uiScreen.y / static_cast<float>(target.size.y));
   glUniform1f(uAtlasSize_, static_cast<float>(std::max(atlasTextureSize_, 1)));
+  glUniform1f(uAtlasStretch_, atlasTextureRows_ > 0 ? static_cast<float>(atlasTextureSize_) / static_cast<float>(atlasTextureRows_) : 1.0f);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlasTexture_);
   glUniform1i(uAtlas_, 0);

@@ -2,7 +2,8 @@
 //
 // The list's quads go up in one vertex and one index buffer and are drawn one call per Quads
 // command, blended premultiplied. The glyph atlas is uploaded only when it changed: the rows that
-// changed, or all of it after the atlas started afresh. The meshes of a Meshes command are drawn
+// changed, or all it holds after it started afresh. The texture is only as tall as the rows the
+// atlas has filled (in steps of kAtlasRowStep), made taller as it fills. The meshes of a Meshes command are drawn
 // by the renderer (its mesh cache and lit shader) into the multisampled frame, cleared around
 // them, resolved into a layer and laid over the frame as one more quad: meshes in the interface
 // get the scene's antialiasing and keep their place in the draw order.
@@ -61,11 +62,13 @@ class UiPass {
   void AddLayerQuads(const UiDrawList& list, glm::vec2 uiScreen, glm::vec2 pixelsPerUi, glm::ivec2 size);
 
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
-  GLint uScreen_ = -1, uAtlas_ = -1, uLayer_ = -1, uAtlasSize_ = -1, uPixelToUi_ = -1;
+  GLint uScreen_ = -1, uAtlas_ = -1, uLayer_ = -1, uAtlasSize_ = -1, uAtlasStretch_ = -1, uPixelToUi_ = -1;
   size_t vboCapacity_ = 0, iboCapacity_ = 0;  // in vertices and indices
 
   GLuint atlasTexture_ = 0;
-  int atlasTextureSize_ = 0;  // 0: nothing of the atlas uploaded yet
+  static constexpr int kAtlasRowStep = 256;
+  int atlasTextureSize_ = 0;  // the atlas's side; 0: nothing of the atlas uploaded yet
+  int atlasTextureRows_ = 0;  // the texture's height: the atlas's top rows
   uint64_t atlasGeneration_ = 0;
 
   GLuint layerFbo_ = 0, layerTexture_ = 0;

@@ -43,6 +43,7 @@ flat in vec4 vClip;
 uniform sampler2D uAtlas;
 uniform sampler2D uLayer;
 uniform float uAtlasSize;
+uniform float uAtlasStretch;  // the atlas's side over the texture's rows: it holds only the top rows
 uniform vec2 uPixelToUi;
 out vec4 fragColor;
 
@@ -57,7 +58,7 @@ void main() {
   // Derivatives and the atlas sample before any branch or discard: both need every fragment of
   // the 2 x 2 block.
   float perPixel = max(length(vec2(dFdx(vUv.x), dFdy(vUv.x))), 1e-6);
-  float field = texture(uAtlas, vUv).r;
+  float field = texture(uAtlas, vec2(vUv.x, vUv.y * uAtlasStretch)).r;
   vec2 at = gl_FragCoord.xy * uPixelToUi;
   if (at.x < vClip.x || at.y < vClip.y || at.x > vClip.z || at.y > vClip.w) discard;
   int kind = int(vParams.x + 0.5);

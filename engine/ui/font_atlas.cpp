@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -347,7 +349,6 @@ AtlasGlyph FontAtlas::Glyph(FontFace face, char32_t codepoint, int pixelSize) {
     impl_->reportedTooBig = true;
     return impl_->glyphs.emplace(key, g).first->second;
   }
-  if (pixels_.empty()) pixels_.assign(static_cast<size_t>(size_) * static_cast<size_t>(size_), 0);
   int px = 0, py = 0;
   if (!impl_->Pack(w + kGap, h + kGap, size_, px, py)) {
     if (impl_->holdRestarts) {
@@ -357,11 +358,16 @@ AtlasGlyph FontAtlas::Glyph(FontFace face, char32_t codepoint, int pixelSize) {
     Restart();
     impl_->Pack(w + kGap, h + kGap, size_, px, py);
   }
+  if (!pixels_) {
+    pixels_.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size_) * static_cast<size_t>(size_), 1)));
+    if (!pixels_) throw std::bad_alloc();
+  }
 
   impl_->coverage.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   stbtt_MakeGlyphBitmap(&f.info, impl_->coverage.data() + spread * w + spread, x1 - x0, y1 - y0, w, scale, scale, glyph);
-  impl_->CoverageToField(w, h, static_cast<float>(spread), pixels_.data() + static_cast<ptrdiff_t>(py) * size_ + px, size_);
-  MarkDirty(py, py + h);
+  impl_->CoverageToField(w, h, static_cast<float>(spread), pixels_.get() + static_cast<ptrdiff_t>(py) * size_ + px, size_);
+  // The gap below the cell too: a filtered sample at the cell's edge reads its first row.
+  MarkDirty(py, std::min(size_, py + h + kGap));
 
   const float inv = 1.0f / static_cast<float>(size_);
   g.uvMin = glm::vec2(static_cast<float>(px), static_cast<float>(py)) * inv;
@@ -391,10 +397,20 @@ void FontAtlas::Restart() {
   impl_->glyphs.clear();
   impl_->shelves.clear();
   impl_->nextShelfY = 0;
-  std::fill(pixels_.begin(), pixels_.end(), 0);
+  pixels_.reset();  // fresh zeroed memory when the next glyph is packed
   ++generation_;
-  MarkDirty(0, size_);
+  dirtyBegin_ = dirtyEnd_ = 0;
+  ++revision_;
 }
+
+void FontAtlas::FreeBytes::operator()(uint8_t* bytes) const { std::free(bytes); }
+
+std::span<const uint8_t> FontAtlas::pixels() const {
+  if (!pixels_) return {};
+  return {pixels_.get(), static_cast<size_t>(size_) * static_cast<size_t>(size_)};
+}
+
+int FontAtlas::usedRows() const { return pixels_ ? impl_->nextShelfY : 0; }
 
 void FontAtlas::MarkDirty(int y0, int y1) {
   if (dirtyBegin_ == dirtyEnd_) {

@@ -89,9 +89,11 @@ class FontAtlas {
   // returns false, rather than start the atlas afresh and lose what it packed.
   bool Prewarm(std::span<const float> fontSizes, float canvasScale);
 
-  // The texture: size() x size() bytes, rows from the top.
+  // The texture: size() x size() bytes, rows from the top; empty until the first glyph is packed.
+  // Rows from usedRows() down hold nothing yet, and their memory is not touched.
   int size() const { return size_; }
-  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  std::span<const uint8_t> pixels() const;
+  int usedRows() const;
   // Counts the fresh starts; the cells of glyphs handed out before a change are no longer valid.
   uint64_t generation() const { return generation_; }
   // Counts every change of the texture's contents.
@@ -106,9 +108,14 @@ class FontAtlas {
   void Restart();
   void MarkDirty(int y0, int y1);
 
+  struct FreeBytes {
+    void operator()(uint8_t* bytes) const;
+  };
+
   std::unique_ptr<Impl> impl_;
   int size_;
-  std::vector<uint8_t> pixels_;
+  // Zeroed by the allocator (calloc): a fresh atlas takes memory only for the rows it fills.
+  std::unique_ptr<uint8_t[], FreeBytes> pixels_;
   uint64_t generation_ = 0;
   uint64_t revision_ = 0;
   int dirtyBegin_ = 0, dirtyEnd_ = 0;

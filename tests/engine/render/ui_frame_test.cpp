@@ -14,6 +14,7 @@
 #include "engine/render/render_types.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/ui/font_atlas.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widget.h"
 #include "offscreen_picture.h"
@@ -168,6 +169,31 @@ TEST_F(UiFrame, PanelTextAndIconAreDrawnOverThePlainBackground) {
   EXPECT_GT(titleInk, 500) << "the outline";
 
   EXPECT_EQ(renderer_->drawCallsLastFrame(), 1) << "a screen of quads is one draw call";
+}
+
+// The glyph atlas starts afresh when it is full; the texture is then made again and only the
+// rows that hold glyphs are uploaded. The text must look as it did, with nothing of the old
+// glyphs showing through.
+TEST_F(UiFrame, TextDrawsTheSameAfterTheGlyphAtlasStartsAfresh) {
+  AddPanelLabelAndIcon();
+  const Picture before = Render("before.png");
+  engine::FontAtlas& atlas = ui_.fonts();
+  const uint64_t generation = atlas.generation();
+  for (char32_t cp = 'A'; cp <= 'Z' && atlas.generation() == generation; ++cp) atlas.Glyph(engine::FontFace::Text, cp, 500);
+  ASSERT_EQ(atlas.generation(), generation + 1) << "large letters fill the atlas";
+  const Picture after = Render("after.png");
+  ASSERT_TRUE(before.data && after.data);
+  int differ = 0;
+  for (int y = 0; y < before.h; ++y) {
+    for (int x = 0; x < before.w; ++x) differ += ColourDistance(before.At(x, y), after.At(x, y)) > 3;
+  }
+  EXPECT_EQ(differ, 0);
+  int white = 0;
+  const glm::ivec2 a = Px({100, 505}), b = Px({620, 615});
+  for (int y = a.y; y < b.y; ++y) {
+    for (int x = a.x; x < b.x; ++x) white += ColourDistance(after.At(x, y), {255, 255, 255}) < 30;
+  }
+  EXPECT_GT(white, 800) << "the heading is drawn";
 }
 
 TEST_F(UiFrame, AMeshInAWidgetIsLitAndKeepsItsPlaceInTheDrawOrder) {

@@ -88,7 +88,11 @@ TEST(FontAtlasPacking, FillsItsShelvesThenStartsAfresh) {
     for (size_t j = i + 1; j < packed.size(); ++j) EXPECT_FALSE(Overlap(packed[i], packed[j])) << i << " and " << j;
   }
   EXPECT_EQ(atlas.glyphCount(), 1u) << "everything before the fresh start is forgotten";
-  EXPECT_EQ(atlas.TakeDirtyRows(), std::make_pair(0, 160)) << "the whole texture must be uploaded again";
+  const int used = atlas.usedRows();
+  EXPECT_EQ(atlas.TakeDirtyRows(), std::make_pair(0, used)) << "the fresh start's rows are uploaded";
+  const std::span<const uint8_t> pixels = atlas.pixels();
+  EXPECT_TRUE(std::all_of(pixels.begin() + used * 160, pixels.end(), [](uint8_t v) { return v == 0; }))
+      << "what the old generation packed is gone";
 
   const uint64_t revision = atlas.revision();
   atlas.Glyph(FontFace::Text, 'A', 40);
