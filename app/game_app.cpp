@@ -176,6 +176,18 @@ void KeepStoredLevelInCatalogue(std::optional<int> levelCount) {
 
 // The state of the run, rewritten whenever it changes: a watcher (a test, a tool) polls the file.
 // Written beside and renamed over, so a reader never sees half of it.
+// At most an hour of frames is timed.
+constexpr size_t kTimedFrames = 60 * 60 * 60;
+
+// How the game scene's moving frames came: the frame rate a player saw.
+void LogFrameTimes(std::vector<float> gaps) {
+  if (gaps.size() < 10) return;
+  std::sort(gaps.begin(), gaps.end());
+  const float median = gaps[gaps.size() / 2], slow = gaps[gaps.size() * 95 / 100];
+  engine::log::Info("frames drawn in a row: {}, the median {:.1f} ms ({:.0f} a second), the slowest twentieth over {:.1f} ms",
+                    gaps.size(), median * 1000.0f, 1.0f / median, slow * 1000.0f);
+}
+
 class LiveState {
  public:
   explicit LiveState(std::filesystem::path file) : file_(std::move(file)) {}
@@ -443,6 +455,9 @@ int RunGame(const GameOptions& options) {
     governor.emplace(renderer->quality(), kSlowFrame);
   }
   bool drewLast = false;
+  // Every gap between two frames drawn in a row in the game scene, for the summary at exit.
+  std::vector<float> movingFrames;
+  const bool timeFrames = renderer && window.isOpen() && !virtualClock;
 
   int gameFrames = 0;
   int loadingFrames = 0;
@@ -521,6 +536,7 @@ int RunGame(const GameOptions& options) {
       const bool drew = !renderer || renderer->drewLastFrame();
       if (window.isOpen() && drew) window.Present();
       // The time between two drawn frames in a row is what the player sees; idle gaps do not count.
+      if (timeFrames && inGame && drew && drewLast && movingFrames.size() < kTimedFrames) movingFrames.push_back(static_cast<float>(dt));
       if (governor && inGame && drew && drewLast) {
         if (const auto lower = governor->NoteFrame(dt)) {
           engine::log::Info("frames run long: rendering at {} quality", engine::QualityName(*lower));
@@ -546,6 +562,7 @@ int RunGame(const GameOptions& options) {
     status = 1;
   }
 
+  LogFrameTimes(movingFrames);
   if (renderer && !options.screenshot.empty() && status == 0) {
     std::string error;
     if (!renderer->SaveScreenshot(options.screenshot, &error)) {

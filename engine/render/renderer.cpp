@@ -129,7 +129,8 @@ void main() {
   float gloss = vExtra.z;
   float specular = pow(max(dot(n, h), 0.0), 48.0 + 150.0 * gloss) * (0.35 + 1.65 * gloss) * sh;
   vec3 c = base * (hemi + uLightColor * ndl * sh * 0.85) + uLightColor * specular * ndl + vColor.rgb * vExtra.x;
-  float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * (0.12 + 0.5 * gloss);
+  float facing = 1.0 - max(dot(n, v), 0.0);
+  float rim = facing * facing * facing * (0.12 + 0.5 * gloss);
   c += uSkyTop * rim;
   float d = length(uCamPos - vWorld);
   c = mix(c, uSkyBottom, clamp((d - 30.0) / 45.0, 0.0, 0.5));
@@ -260,6 +261,27 @@ struct SkyUniforms {
 };
 
 }  // namespace
+
+using InstanceLists = std::map<std::string, std::vector<Instance>>;
+
+// The lists, smallest mesh first: a list's size is its largest instance's bounding radius.
+template <class Impl>
+std::vector<InstanceLists::value_type*> BySize(Impl& r, InstanceLists& lists) {
+  std::vector<std::pair<float, InstanceLists::value_type*>> sized;
+  sized.reserve(lists.size());
+  for (auto& group : lists) {
+    float scale = 0.0f;
+    for (const Instance& inst : group.second) {
+      scale = std::max({scale, glm::length(glm::vec3(inst.model[0])), glm::length(glm::vec3(inst.model[1])), glm::length(glm::vec3(inst.model[2]))});
+    }
+    sized.emplace_back(r.meshes.at(group.first).radius * scale, &group);
+  }
+  std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<InstanceLists::value_type*> order;
+  order.reserve(sized.size());
+  for (auto& [size, group] : sized) order.push_back(group);
+  return order;
+}
 
 // What a frame shows, as bytes: the 3D view (the drawn lists, the camera, the light) in one key,
 // the interface in another. A frame whose keys both equal the last drawn frame's would draw the
@@ -876,7 +898,9 @@ void Renderer::Render() {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, r.shadowTex);
   glUniform1i(r.litU.shadow, 0);
-  for (auto& [path, list] : lists) r.Draw(r.meshes.at(path), list);
+  // Small things first and the large ones (the ground, the lane, the backdrop) last: what
+  // stands on the ground then hides its pixels from the depth test before they are shaded.
+  for (auto* group : BySize(r, lists)) r.Draw(r.meshes.at(group->first), group->second);
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
 
