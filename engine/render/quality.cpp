@@ -9,7 +9,7 @@ namespace engine {
 
 QualitySettings SettingsFor(Quality q) {
   switch (q) {
-    case Quality::Low: return {0, 512, 1, 0.75f};
+    case Quality::Low: return {0, 512, 1, 2.0f / 3.0f};
     case Quality::Medium: return {2, 1024, 4, 1.0f};
     case Quality::High: break;
   }
