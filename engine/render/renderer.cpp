@@ -265,8 +265,7 @@ struct SkyUniforms {
 using InstanceLists = std::map<std::string, std::vector<Instance>>;
 
 // The lists, smallest mesh first: a list's size is its largest instance's bounding radius.
-template <class Impl>
-std::vector<InstanceLists::value_type*> BySize(Impl& r, InstanceLists& lists) {
+std::vector<InstanceLists::value_type*> BySize(const std::unordered_map<std::string, GpuMesh>& meshes, InstanceLists& lists) {
   std::vector<std::pair<float, InstanceLists::value_type*>> sized;
   sized.reserve(lists.size());
   for (auto& group : lists) {
@@ -274,7 +273,7 @@ std::vector<InstanceLists::value_type*> BySize(Impl& r, InstanceLists& lists) {
     for (const Instance& inst : group.second) {
       scale = std::max({scale, glm::length(glm::vec3(inst.model[0])), glm::length(glm::vec3(inst.model[1])), glm::length(glm::vec3(inst.model[2]))});
     }
-    sized.emplace_back(r.meshes.at(group.first).radius * scale, &group);
+    sized.emplace_back(meshes.at(group.first).radius * scale, &group);
   }
   std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<InstanceLists::value_type*> order;
@@ -900,7 +899,7 @@ void Renderer::Render() {
   glUniform1i(r.litU.shadow, 0);
   // Small things first and the large ones (the ground, the lane, the backdrop) last: what
   // stands on the ground then hides its pixels from the depth test before they are shaded.
-  for (auto* group : BySize(r, lists)) r.Draw(r.meshes.at(group->first), group->second);
+  for (auto* group : BySize(r.meshes, lists)) r.Draw(r.meshes.at(group->first), group->second);
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
 
