@@ -127,6 +127,11 @@ struct PhysicsWorld::Impl {
   };
   std::unordered_map<const Rigidbody*, Motion> carried;
 
+  // Bodies taken out of the tables but still in Bullet's world: they leave it together before
+  // the next build, query or step (FlushGone).
+  std::vector<std::unique_ptr<Body>> gone;
+  static constexpr size_t kRemoveTogether = 4;
+
   struct Event {
     Ref<GameObject> a, b;
     Ref<Collider> ca, cb;
@@ -139,6 +144,7 @@ struct PhysicsWorld::Impl {
   ~Impl() { Clear(); }
 
   void Clear() {
+    FlushGone();
     for (auto& [obj, b] : bodies) {
       if (b->body) world.removeRigidBody(b->body.get());
     }
@@ -180,7 +186,6 @@ struct PhysicsWorld::Impl {
     if (it == bodies.end()) return;
     Body* b = it->second.get();
     ++changes;
-    if (b->body) world.removeRigidBody(b->body.get());
     if (b->dynamic && b->rb && b->body) {
       carried.insert_or_assign(b->rb.get(), Motion{b->rb, b->body->getLinearVelocity(), b->body->getAngularVelocity()});
     }
@@ -196,7 +201,30 @@ struct PhysicsWorld::Impl {
     all[b->slot] = all.back();
     all[b->slot]->slot = b->slot;
     all.pop_back();
+    if (b->body) gone.push_back(std::move(it->second));
     bodies.erase(it);
+  }
+
+  // Takes the removed bodies out of Bullet's world. Bullet scans every overlapping pair of the
+  // world twice for each body it removes; when several go at once (a level reset, a whole rack of
+  // pins), their pairs are dropped in one scan first, so that those scans find the cache short.
+  void FlushGone() {
+    if (gone.empty()) return;
+    if (gone.size() >= kRemoveTogether) {
+      struct DropPairs : btOverlapCallback {
+        std::unordered_set<const btBroadphaseProxy*> proxies;
+        bool processOverlap(btBroadphasePair& pair) override {
+          return proxies.count(pair.m_pProxy0) != 0 || proxies.count(pair.m_pProxy1) != 0;
+        }
+      } drop;
+      drop.proxies.reserve(gone.size());
+      for (const auto& b : gone) {
+        if (const btBroadphaseProxy* proxy = b->body->getBroadphaseHandle()) drop.proxies.insert(proxy);
+      }
+      world.getPairCache()->processAllOverlappingPairs(&drop, &dispatcher);
+    }
+    for (const auto& b : gone) world.removeRigidBody(b->body.get());
+    gone.clear();
   }
 
   // The object whose body a collider on `o` belongs to.
@@ -329,6 +357,7 @@ struct PhysicsWorld::Impl {
   }
 
   void RebuildDirty(float dt) {
+    FlushGone();
     if (dirty.empty()) return;
     std::vector<Ref<GameObject>> batch;
     batch.swap(dirty);
@@ -339,6 +368,7 @@ struct PhysicsWorld::Impl {
       if (!o || !o->scene() || !done.insert(o).second) continue;
       Build(*o, dt);
     }
+    FlushGone();  // a rebuilt body's old self
     carried.clear();  // what was not rebuilt as a dynamic body stops
   }
 
@@ -404,6 +434,7 @@ struct PhysicsWorld::Impl {
   }
 
   void Step(float dt, std::vector<Event>& events) {
+    FlushGone();
     if (AtRest()) {
       world.stepSimulation(dt, 0, dt);
       // Nothing can have woken; should something have, it is taken in as after any step.

@@ -5,6 +5,7 @@
 #include "physics_sim.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,32 +111,85 @@ TEST(AtRest, BodyTakenOutAndPutBackIsToldOfItsContactAgain) {
       {"object deactivated and activated", [](engine::Rigidbody& rb) { rb.gameObject().SetActive(false); },
        [](engine::Rigidbody& rb) { rb.gameObject().SetActive(true); }, 2},
   };
+  // One crate, and a row of them taken out and put back together (they leave Bullet's world as a
+  // batch).
   for (const Case& c : cases) {
-    for (const bool stepBetween : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (stepBetween ? ", a step between" : ", no step between"));
-      Sim sim;
-      auto& floor = sim.Floor();
-      auto& crate = Crate(sim, "Crate", {0.0f, 0.25f, 0.0f});
-      auto& onCrate = sim.Probe(crate);
-      auto& onFloor = sim.Probe(floor);
-      sim.Simulate(3.0);
-      ASSERT_TRUE(crate.IsSleeping());
-      ASSERT_EQ(onCrate.collisions.size(), 1u);
+    for (const int count : {1, 6}) {
+      for (const bool stepBetween : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(count) + (stepBetween ? " crates, a step between" : " crates, no step between"));
+        Sim sim;
+        auto& floor = sim.Floor();
+        auto& onFloor = sim.Probe(floor);
+        std::vector<engine::Rigidbody*> crates;
+        std::vector<ContactProbe*> onCrates;
+        for (int i = 0; i < count; ++i) {
+          crates.push_back(&Crate(sim, "Crate" + std::to_string(i), {0.6f * static_cast<float>(i), 0.25f, 0.0f}));
+          onCrates.push_back(&sim.Probe(*crates.back()));
+        }
+        sim.Simulate(3.0);
+        for (int i = 0; i < count; ++i) {
+          ASSERT_TRUE(crates[i]->IsSleeping());
+          ASSERT_EQ(onCrates[i]->collisions.size(), 1u);
+        }
 
-      c.out(crate);
-      if (stepBetween) sim.Steps(1);
-      c.back(crate);
-      sim.Simulate(3.0);
+        for (auto* crate : crates) c.out(*crate);
+        if (stepBetween) sim.Steps(1);
+        for (auto* crate : crates) c.back(*crate);
+        sim.Simulate(3.0);
 
-      const size_t expected = stepBetween ? c.contactsWithAStepBetween : 2u;
-      EXPECT_EQ(onCrate.collisions.size(), expected);
-      EXPECT_EQ(onFloor.collisions.size(), expected);
-      EXPECT_EQ(onCrate.collisions.back().other, "Floor");
-      EXPECT_GT(onCrate.collisions.back().time, 3.0);
-      EXPECT_NEAR(crate.transform().position().y, 0.25f, 0.01f);
-      EXPECT_TRUE(crate.IsSleeping());
-      EXPECT_EQ(sim.physics.bodyCount(), 2u);
+        const size_t expected = stepBetween ? c.contactsWithAStepBetween : 2u;
+        EXPECT_EQ(onFloor.collisions.size(), expected * static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+          SCOPED_TRACE(i);
+          EXPECT_EQ(onCrates[i]->collisions.size(), expected);
+          EXPECT_EQ(onCrates[i]->collisions.back().other, "Floor");
+          EXPECT_GT(onCrates[i]->collisions.back().time, 3.0);
+          EXPECT_NEAR(crates[i]->transform().position().y, 0.25f, 0.01f);
+          EXPECT_TRUE(crates[i]->IsSleeping());
+        }
+        EXPECT_EQ(sim.physics.bodyCount(), 1u + static_cast<size_t>(count));
+      }
     }
+  }
+}
+
+// A rack taken away at once, however it goes: a ball rolled through where it stood meets only
+// the wall behind it, and a crate that lay on one of them falls to the floor.
+TEST(AtRest, RackRemovedTogetherLeavesNothingInTheWay) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject&)> remove;
+  };
+  const std::vector<Case> cases = {
+      {"deactivated", [](GameObject& o) { o.SetActive(false); }},
+      {"destroyed", [](GameObject& o) { engine::Destroy(&o); }},
+      {"destroyed at once", [](GameObject& o) { engine::DestroyImmediate(&o); }},
+      {"collider disabled", [](GameObject& o) { o.GetComponent<engine::BoxCollider>()->SetEnabled(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim;
+    sim.Floor();
+    sim.Box("Wall", {6.0f, 0.5f, 0.0f}, {0.5f, 1.0f, 4.0f});
+    std::vector<GameObject*> rack;
+    for (int i = 0; i < 6; ++i) rack.push_back(&Crate(sim, "Crate" + std::to_string(i), {0.6f * static_cast<float>(i), 0.25f, 0.0f}).gameObject());
+    auto& top = Crate(sim, "Top", {1.2f, 0.75f, 0.0f});
+    auto& ball = sim.Ball("Ball", {-3.0f, 0.25f, 0.0f}, 0.25f, 2.0f);
+    auto& onBall = sim.Probe(ball);
+    sim.Simulate(3.0);
+    ASSERT_TRUE(top.IsSleeping());
+    ASSERT_NEAR(top.transform().position().y, 0.75f, 0.01f);
+
+    for (GameObject* o : rack) c.remove(*o);
+    sim.Simulate(2.0);
+    EXPECT_NEAR(top.transform().position().y, 0.25f, 0.02f) << "the crate on the rack did not fall";
+    top.gameObject().SetActive(false);
+    ball.SetVelocity({6.0f, 0.0f, 0.0f});
+    sim.Simulate(3.0);
+    std::set<std::string> met;
+    for (const auto& hit : onBall.collisions) met.insert(hit.other);
+    EXPECT_EQ(met, (std::set<std::string>{"Floor", "Wall"}));
+    EXPECT_EQ(sim.physics.bodyCount(), 3u);
   }
 }
 
