@@ -168,6 +168,7 @@ struct PhysicsWorld::Impl {
   // scene (it is built where it first appears, and stays in its scene until it is freed).
   void TrimDirty() {
     std::unordered_set<GameObject*> seen;
+    seen.reserve(dirty.size());
     std::erase_if(dirty, [&](const Ref<GameObject>& ref) {
       GameObject* o = ref.get();
       if (!o) return true;
@@ -363,6 +364,7 @@ struct PhysicsWorld::Impl {
     batch.swap(dirty);
     trimDirtyAt = kTrimDirtyFrom;
     std::unordered_set<GameObject*> done;
+    done.reserve(batch.size());
     for (auto& ref : batch) {
       GameObject* o = ref.get();
       if (!o || !o->scene() || !done.insert(o).second) continue;
