@@ -548,7 +548,13 @@ int RunGame(const GameOptions& options) {
         ++gameFrames;
         // Loading parsed, built and compiled a great deal that is gone now: the allocator gives
         // the freed pages back, so that the game holds only what it uses.
-        if (gameFrames == 1) ReturnFreedMemory();
+        if (gameFrames == 1) {
+          ReturnFreedMemory();
+          // That first frame also made its first glyphs and shader programs, a tenth of a second
+          // on a slow device while the loading screen still showed: none of it is game time, so
+          // the menu's intro starts from its beginning instead of jumping ahead.
+          if (!virtualClock) last = engine::Window::Now();
+        }
         if (gameFrames == 1 && options.autostart) {
           GameManager* gm = GameManager::Instance.get();
           if (gm && gm->menuPanel) gm->menuPanel->ButtonStartGame();
