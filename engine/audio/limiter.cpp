@@ -46,6 +46,11 @@ void Limiter::Process(float* stereo, int frames) {
   const auto size = static_cast<size_t>(length_);
   for (int f = 0; f < frames; ++f) {
     float* frame = stereo + 2 * f;
+    // Nothing that is not a number enters the delay line or the gain: the limiter's state stays
+    // sound whatever it is given.
+    for (int c = 0; c < 2; ++c) {
+      if (!std::isfinite(frame[c])) frame[c] = 0.0f;
+    }
     const auto at = static_cast<size_t>(at_);
     needed_[at] = Needed(frame[0], frame[1]);
     hold_ = std::min(HeldMinimum(), hold_ + (1.0f - hold_) * release_);

@@ -148,6 +148,12 @@ void Mixer::MixVoice(Voice& v, float* stereo, int frames) const {
     const float frac = static_cast<float>(v.position - double(i));
     const float next = i + 1 < length ? data[i + 1] : (v.loop ? data[0] : 0.0f);
     const float s = (data[i] + (next - data[i]) * frac) * fade;
+    // A sample that is not a number (a damaged clip) ends its voice here: it never reaches the
+    // mix, where it would carry into the limiter and every sound after it.
+    if (!std::isfinite(s * left) || !std::isfinite(s * right)) {
+      v.active = false;
+      break;
+    }
     stereo[2 * f] += s * left;
     stereo[2 * f + 1] += s * right;
     v.position += v.rate;

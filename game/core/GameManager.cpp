@@ -96,7 +96,9 @@ void GameManager::StartGame() {
   hasUseCamera = false;
   isReviveShow = false;
   hasRevive = false;
+  mLevelStarting = true;
   StartRoutine(DelayActoin(0.5f, [this] {
+    mLevelStarting = false;
     mCanShootBall = true;
     mGameState = E_GameState::RunGame;
     if (CameraManager::instance) CameraManager::instance->SwitchToOverLook(false);

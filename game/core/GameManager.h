@@ -64,6 +64,9 @@ class GameManager : public TarvoGameManager {
   // random source is drawn from all the same, so that the rest of a run does not change.
   static inline std::optional<GameStyle> forcedStyle;
   bool mCanShootBall = false;
+  // From the start button until the launch gate first opens (half a second): the ball already
+  // sits on the launch spot, and a pull made meanwhile is launched as the gate opens.
+  bool mLevelStarting = false;
   int mGameScore = 0;
   engine::Ref<LevelConfig> currentLevelConfig;
 

@@ -34,18 +34,30 @@ Pull PullOf(const glm::vec3& start, const glm::vec3& end) {
 void FlickControl::Awake() { mInstance = this; }
 
 void FlickControl::Update() {
-  GameManager* gm = GameManager::Instance.get();
-  if (gm && gm->mGameState == E_GameState::RunGame) {
+  if (Watching()) {
     HandleNonMobileInput();
   } else {
     m_pressed = false;
+    m_heldShot = false;
   }
 }
 
+bool FlickControl::Watching() const {
+  const GameManager* gm = GameManager::Instance.get();
+  if (!gm || !gm->currentLevelConfig) return false;
+  return gm->mGameState == E_GameState::RunGame || (gm->mGameState == E_GameState::ReadyGame && gm->mLevelStarting);
+}
+
+// The press is followed whether or not the gate is open, so that a pull begun a moment before it
+// opens (the player who pulls as soon as Play is pressed, or just as the next ball appears) is the
+// pull the player made, and never one measured from an old press.
 void FlickControl::HandleNonMobileInput() {
   GameManager* gm = GameManager::Instance.get();
-  if (!gm || !gm->mCanShootBall || !gm->currentLevelConfig) {
-    m_pressed = false;
+  const bool open = gm->mCanShootBall && gm->mGameState == E_GameState::RunGame;
+  if (m_heldShot && open) {
+    m_heldShot = false;
+    Shoot(m_touchStart, m_touchEnd);
+    gm->mCanShootBall = false;
     return;
   }
   const engine::Input& input = engine::Input::Get();
@@ -59,9 +71,11 @@ void FlickControl::HandleNonMobileInput() {
     m_touchStart = input.pressPosition();
     m_couldbeswipe = true;
     m_pressed = true;
+    m_heldShot = false;  // the newest pull is the one that counts
   }
-  // A press that began while the gate was closed is not a pull: its start was never seen.
   if (!m_pressed) return;
+  // The dots show only while there is a ball on the launch spot to aim.
+  const bool aiming = open || gm->mLevelStarting;
   if (input.GetPointer() || input.GetPointerDown()) {
     const glm::vec3 p = input.pointerPosition();
     if (p.y - m_touchStart.y > comfortZone) {
@@ -69,12 +83,16 @@ void FlickControl::HandleNonMobileInput() {
     } else if (p != m_touchStart) {
       m_couldbeswipe = true;
     }
-    if (aim) aim->UpdateRayPoint(m_touchStart, p, m_couldbeswipe);
+    if (aim) aim->UpdateRayPoint(m_touchStart, p, m_couldbeswipe && aiming);
   }
   if (input.GetPointerUp()) {
     if (m_couldbeswipe) {
       m_touchEnd = input.pointerPosition();
-      HandleSwipe();
+      if (open) {
+        HandleSwipe();
+      } else if (gm->mLevelStarting && Launches(m_touchStart, m_touchEnd)) {
+        m_heldShot = true;
+      }
     }
     if (aim) aim->SetRayPointVisible(false);
     m_pressed = false;

@@ -20,7 +20,9 @@ class FlickControl : public engine::Component {
   glm::vec3 m_touchStart{0.0f};
   glm::vec3 m_touchEnd{0.0f};
   bool m_couldbeswipe = false;
-  bool m_pressed = false;  // the pointer went down while a launch could be made and is not up yet
+  bool m_pressed = false;  // the pointer went down on the play field and is not up yet
+  // A pull let go while the level was starting, launched as the gate opens.
+  bool m_heldShot = false;
   float vHangX = 0;
   float vHangZ = 0;
   glm::vec3 forcevex{0.0f};
@@ -37,6 +39,9 @@ class FlickControl : public engine::Component {
   engine::Routine DelayActoin(float dtime, std::function<void()> callback);
 
   void HandleNonMobileInput();
+  // Whether the pointer is watched now: while the level runs, and while it is starting (the ball is
+  // on the launch spot, the gate opens in a moment).
+  bool Watching() const;
   // Whether a drag from `start` to `end` (screen pixels) is long enough to launch when let go: more
   // than `comfortZone` of the screen's height.
   bool Launches(const glm::vec3& start, const glm::vec3& end) const;

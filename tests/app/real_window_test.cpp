@@ -13,8 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -305,6 +307,86 @@ TEST_F(RealWindowTest, ClosingTheVideoAfterItsCountdownGrantsTheRevive) {
       << "the close did not grant the revive" << Diagnostics();
   game.Signal(SIGTERM);
   EXPECT_EQ(game.Wait(kStepSeconds), std::optional<int>(0)) << Diagnostics();
+}
+
+// A pull made at once: as soon as the level starts (before its launch gate opens, half a second
+// after Play), or the moment Play is pressed. Each is launched and heard like the same pull made two
+// seconds in. Real windows on a real clock, all at once on one display, each recorded through SDL's
+// disk audio driver.
+struct EarlyShot {
+  const char* name;
+  bool autostart;
+  const char* before;  // script lines before the pull
+};
+
+constexpr EarlyShot kEarlyShots[] = {
+    {"in the level's first frame", true, ""},
+    {"at 0.3 s", true, "wait 0.3\n"},
+    {"at 0.5 s", true, "wait 0.5\n"},
+    {"0.3 s after Play", false, "wait 0.3\ntap ButtonStartGame\nwait 0.3\n"},
+    {"at 2 s", true, "wait 2\n"},  // the reference: long after the gate has opened
+};
+
+struct Heard {
+  int peak = 0;     // of either side
+  int sounding = 0;  // 10 ms stretches with something to hear
+};
+
+Heard Listen(const fs::path& raw) {
+  const std::string bytes = ReadFileText(raw);
+  Heard h;
+  const auto* samples = reinterpret_cast<const int16_t*>(bytes.data());
+  const size_t count = bytes.size() / sizeof(int16_t);
+  const size_t window = 2 * 441;  // 10 ms of stereo at 44.1 kHz
+  for (size_t i = 0; i + window <= count; i += window) {
+    int loudest = 0;
+    for (size_t j = i; j < i + window; ++j) loudest = std::max(loudest, std::abs(int(samples[j])));
+    h.peak = std::max(h.peak, loudest);
+    if (loudest > 1000) ++h.sounding;
+  }
+  return h;
+}
+
+TEST_F(RealWindowTest, APullMadeAtOnceIsLaunchedAndHeard) {
+  const fs::path root = scratch_.Path();
+  display_ = std::make_unique<VirtualDisplay>(root / "xvfb.log");
+  ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start: " << ReadFileText(root / "xvfb.log");
+  const std::string pull = "drag 0.5 0.6 0.498148 0.396875 0.1\nwait 6\n";
+  std::vector<std::unique_ptr<Child>> games;
+  for (size_t i = 0; i < std::size(kEarlyShots); ++i) {
+    const EarlyShot& c = kEarlyShots[i];
+    const fs::path dir = root / ("shot" + std::to_string(i));
+    fs::create_directories(dir);
+    std::ofstream(dir / "script.txt") << c.before << pull;
+    std::vector<std::string> argv = {(fs::path(PF_TEST_BINARY_DIR) / "app" / "pinflick").string(), "--data-dir",
+                                     (dir / "data").string(), "--seed", "1", "--level", "1", "--script",
+                                     (dir / "script.txt").string(), "--dump-state", (dir / "dump.json").string(),
+                                     "--quit-after", "200"};
+    if (c.autostart) argv.push_back("--autostart");
+    games.push_back(std::make_unique<Child>(
+        argv,
+        std::vector<std::string>{"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+                                 "SDL_DISKAUDIOFILE=" + (dir / "out.raw").string()},
+        dir / "game.log"));
+    ASSERT_TRUE(games.back()->started());
+  }
+  std::vector<Heard> heard;
+  for (size_t i = 0; i < games.size(); ++i) {
+    const fs::path dir = root / ("shot" + std::to_string(i));
+    const std::string name = kEarlyShots[i].name;
+    EXPECT_EQ(games[i]->Wait(240), std::optional<int>(0)) << name << ":\n" << ReadFileText(dir / "game.log");
+    const auto end = nlohmann::json::parse(ReadFileText(dir / "dump.json"), nullptr, false);
+    ASSERT_TRUE(end.is_object()) << name << ": no state dump\n" << ReadFileText(dir / "game.log");
+    EXPECT_EQ(end.value("ballsLeft", -1), 2) << name << ": no ball was launched " << end.dump();
+    EXPECT_LT(end.value("pinsStanding", -1), end.value("initPins", 0)) << name << ": no pin fell " << end.dump();
+    heard.push_back(Listen(dir / "out.raw"));
+  }
+  const Heard& reference = heard.back();
+  ASSERT_GT(reference.peak, 16000) << "the pull at 2 s was not heard";
+  for (size_t i = 0; i + 1 < heard.size(); ++i) {
+    EXPECT_GT(heard[i].peak, reference.peak / 2) << kEarlyShots[i].name << " against the pull at 2 s";
+    EXPECT_GT(heard[i].sounding, reference.sounding / 2) << kEarlyShots[i].name << " against the pull at 2 s";
+  }
 }
 
 }  // namespace

@@ -145,6 +145,53 @@ TEST(Mixer, APileUpThatEndsLetsTheNextSoundThroughAtItsLevel) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// One bad voice never silences what comes after it: a damaged clip or a gain that is not a number
+// ends that voice, and the next sound is heard at its level.
+
+struct BadVoiceCase {
+  const char* name;
+  float sample;  // written into the middle of the bad clip
+  float gain;
+};
+
+class BadVoice : public ::testing::TestWithParam<BadVoiceCase> {};
+
+TEST_P(BadVoice, EndsAloneAndTheNextSoundIsHeardAtItsLevel) {
+  const BadVoiceCase& c = GetParam();
+  TestClip bad = Sine(0.708f, 300, kRate / 10);
+  bad.samples[bad.samples.size() / 2] = c.sample;
+  const TestClip tone = Sine(0.708f, 440, kRate / 2);
+  Mixer mixer;
+  mixer.Start(Voice(bad, c.gain));
+  const Output during = Render(mixer, kRate / 10);
+  for (size_t i = 0; i < during.left.size(); ++i) ASSERT_TRUE(std::isfinite(during.left[i]) && std::isfinite(during.right[i])) << i;
+  EXPECT_EQ(mixer.playingCount(), 0);
+  mixer.Start(Voice(tone, 0.5f));
+  const Output after = Render(mixer, kRate / 2);
+  EXPECT_NEAR(Output::Peak(after.left, kRate / 4), 0.354f, 0.003f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mixer, BadVoice,
+    ::testing::Values(BadVoiceCase{"NotANumberInTheClip", NAN, 1.0f}, BadVoiceCase{"InfinityInTheClip", INFINITY, 1.0f},
+                      BadVoiceCase{"AnInfiniteGain", 0.5f, INFINITY}, BadVoiceCase{"AGainThatIsNotANumber", 0.5f, NAN}),
+    [](const ::testing::TestParamInfo<BadVoiceCase>& p) { return std::string(p.param.name); });
+
+TEST(Limiter, AFrameThatIsNotANumberLeavesItsStateSound) {
+  engine::Limiter limiter(kRate, {});
+  std::vector<float> buffer(2 * kBuffer, 0.25f);
+  buffer[10] = NAN;
+  buffer[21] = INFINITY;
+  buffer[33] = -INFINITY;
+  limiter.Process(buffer.data(), kBuffer);
+  for (float s : buffer) ASSERT_TRUE(std::isfinite(s));
+  std::vector<float> next(2 * kBuffer, 0.25f);
+  limiter.Process(next.data(), kBuffer);
+  EXPECT_FLOAT_EQ(next.back(), 0.25f);
+  EXPECT_FLOAT_EQ(limiter.gain(), 1.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Pitch: the clip is read faster or slower, so it lasts 1 / rate as long.
 
 TEST(Mixer, PitchSetsHowLongAClipLasts) {

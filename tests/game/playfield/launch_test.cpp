@@ -246,11 +246,6 @@ TEST_P(BlockedPressTest, LaunchesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Moments, BlockedPressTest,
     testing::Values(BlockedCase{"InTheMenu", [](GameScene&) {}},
-                    BlockedCase{"InTheHalfSecondAfterTheStart",
-                                [](GameScene& g) {
-                                  g.gm().menuPanel->ButtonStartGame();
-                                  g.Frames(5);
-                                }},
                     BlockedCase{"WhileTheBallRolls",
                                 [](GameScene& g) {
                                   g.Start();
@@ -278,47 +273,82 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     [](const testing::TestParamInfo<BlockedCase>& p) { return p.param.name; });
 
-class LaunchGateTest : public testing::Test {
+// A pull made a moment early: in the half second between Play and the open gate (the ball already
+// sits on the launch spot), or begun while the next ball is coming. It is the pull the player made,
+// measured from where it began, and launched as soon as the gate opens; a pull let go while there is
+// no ball on the launch spot launches nothing.
+struct EarlyPullCase {
+  const char* name;
+  bool afterASpentBall;  // else just after Play
+  bool heldUntilOpen;    // else let go before the gate opens
+  bool launches;
+};
+
+class EarlyPullTest : public testing::TestWithParam<EarlyPullCase> {
  protected:
   ScratchFolder scratch_;
 };
 
-TEST_F(LaunchGateTest, APressMadeWhileTheGateWasClosedIsNoPullWhenItOpens) {
+TEST_P(EarlyPullTest, IsThePullThePlayerMade) {
+  const EarlyPullCase& c = GetParam();
+  const glm::vec2 from{200, 560}, to{250, 300};
   GameScene g(scratch_.Path(), 1);
-  g.Start();
-  g.Drag(g.At(0.5f, 0.6f), g.At(playfield_test::kWide, 0.3f));
-  const int balls = g.level().GetLeftBallNum();
-  ASSERT_TRUE(g.SpendBall());
-  ASSERT_FALSE(g.gm().mCanShootBall);
-
-  // Pressed in the fifth of a second before the next turn, somewhere else than the last pull
-  // began, and held while the gate opens; then pulled back and let go.
-  const glm::vec2 press = g.At(0.3f, 0.5f);
-  g.input().PointerDown(press);
-  g.Frame();
-  ASSERT_TRUE(g.FramesUntil(
-      [&] {
-        g.input().PointerMove(press);
-        return g.gm().mCanShootBall;
-      },
-      60));
-  bool dotsShown = false;
-  for (int k = 1; k <= 12; ++k) {
-    g.input().PointerMove(press - glm::vec2(0, 20.0f * static_cast<float>(k)));
-    g.Frame();
-    dotsShown = dotsShown || !All(DotsShown(g), false);
+  if (c.afterASpentBall) {
+    g.Start();
+    g.Drag(g.At(0.5f, 0.6f), g.At(playfield_test::kWide, 0.3f));
+    ASSERT_TRUE(g.SpendBall());
+  } else {
+    g.gm().menuPanel->ButtonStartGame();
+    g.Frames(5);
   }
-  g.input().PointerUp(press - glm::vec2(0, 240));
-  g.Frame();
-  EXPECT_EQ(g.ball(), nullptr) << "a ball was launched from a press the game never saw begin";
-  EXPECT_EQ(g.level().GetLeftBallNum(), balls);
-  EXPECT_FALSE(dotsShown);
+  ASSERT_FALSE(g.gm().mCanShootBall);
+  const int balls = g.level().GetLeftBallNum();
+  const int inScene = BallsInScene(g);
 
-  // The next press is a pull as usual.
-  const DragResult r = DragAndWatch(g, {270, 576}, {270, 288});
-  EXPECT_TRUE(r.launched);
+  g.input().PointerDown(from);
+  g.Frame();
+  bool dotsWithNoBall = false;
+  for (int k = 1; k <= 6; ++k) {
+    g.input().PointerMove(from + (to - from) * (static_cast<float>(k) / 6.0f));
+    g.Frame();
+    dotsWithNoBall = dotsWithNoBall || (!g.fakeBallShown() && !All(DotsShown(g), false));
+  }
+  if (c.heldUntilOpen) {
+    ASSERT_TRUE(g.FramesUntil(
+        [&] {
+          g.input().PointerMove(to);
+          dotsWithNoBall = dotsWithNoBall || (!g.fakeBallShown() && !All(DotsShown(g), false));
+          return g.gm().mCanShootBall;
+        },
+        60));
+  }
+  ASSERT_EQ(g.gm().mCanShootBall, c.heldUntilOpen) << "the gate opened before the pull was let go: the case tests nothing";
+  EXPECT_FALSE(dotsWithNoBall) << "the aim line showed while no ball sat on the launch spot";
+  g.input().PointerUp(to);
+  g.Frame();
+  if (!c.heldUntilOpen) {  // it waits for the gate; then one frame more, for the launch
+    g.FramesUntil([&] { return g.gm().mCanShootBall; }, 60);
+    g.Frame();
+  }
+  EXPECT_EQ(BallsInScene(g) > inScene, c.launches);
+  if (!c.launches) {
+    EXPECT_EQ(g.level().GetLeftBallNum(), balls);
+    const DragResult next = DragAndWatch(g, {270, 576}, {270, 288});
+    EXPECT_TRUE(next.launched) << "the next pull launches as usual";
+    return;
+  }
   EXPECT_EQ(g.level().GetLeftBallNum(), balls - 1);
+  EXPECT_EQ(g.flick().forcevex, pinflick::PullOf(glm::vec3(from, 0), glm::vec3(to, 0)).direction)
+      << "launched unlike the pull that was made";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, EarlyPullTest,
+    testing::Values(EarlyPullCase{"LetGoJustAfterPlay", false, false, true},
+                    EarlyPullCase{"HeldFromJustAfterPlay", false, true, true},
+                    EarlyPullCase{"HeldFromBeforeTheNextBall", true, true, true},
+                    EarlyPullCase{"LetGoBeforeTheNextBall", true, false, false}),
+    [](const testing::TestParamInfo<EarlyPullCase>& p) { return p.param.name; });
 
 class AimLineTest : public testing::Test {
  protected:
