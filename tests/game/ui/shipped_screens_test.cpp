@@ -1,5 +1,6 @@
 // The screens of the shipped game scene as a player finds them: which way on the end of a level
-// offers first after a win and after a loss.
+// offers first after a win and after a loss, and the level map's locked levels, each with its
+// number.
 #include "game_scene.h"
 
 #include "engine/ui/button.h"
@@ -96,5 +97,28 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, EndButtonsTest,
                          testing::Values(OutcomeCase{"Won", true, "ButtonNextGame", "ButtonRepeatGame"},
                                          OutcomeCase{"Lost", false, "ButtonRepeatGame", "ButtonNextGame"}),
                          [](const testing::TestParamInfo<OutcomeCase>& p) { return std::string(p.param.name); });
+
+// The texts of the labels shown under `root`.
+std::vector<std::string> ShownTexts(const engine::GameObject& root) {
+  std::vector<std::string> out;
+  for (const engine::Label* l : root.GetComponentsInChildren<engine::Label>(false)) out.push_back(l->text);
+  return out;
+}
+
+TEST(LevelMapTest, EveryLevelShowsItsNumberLockedOrNot) {
+  ScratchFolder scratch;
+  GameScene g(scratch.Path(), 1);
+  g.gm().levelPanel->Show(false);
+  g.Frames(2);
+  const auto& items = g.gm().levelPanel->levelItems;
+  ASSERT_EQ(items.size(), 91u);
+  for (size_t i = 0; i < items.size(); ++i) {
+    ASSERT_TRUE(items[i]);
+    const std::vector<std::string> texts = ShownTexts(items[i]->gameObject());
+    const std::string number = std::to_string(i + 1);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), number), texts.end()) << "level " << number << " shows no number";
+    EXPECT_EQ(items[i]->lockAnchor->activeSelf(), i > 0) << "level " << number;
+  }
+}
 
 }  // namespace
