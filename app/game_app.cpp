@@ -57,6 +57,9 @@ void ReturnFreedMemory() {
 constexpr double kFrame = 1.0 / 60.0;
 // A window's frames that come slower than this, most of the time, lower the rendering tier.
 constexpr double kSlowFrame = 1.2 / 60.0;
+// The window's colour before the loading screen is drawn: the middle of the loading screen's
+// backdrop (content/scenes/startup.json, #3D8BFF to #2A66C7), so that the start shows no black.
+constexpr glm::vec3 kLoadingBackground{0x34 / 255.0f, 0x79 / 255.0f, 0xE3 / 255.0f};
 
 // A seed that differs from one start to the next: the device's entropy mixed with the clock.
 uint64_t ClockSeed() {
@@ -297,6 +300,7 @@ int RunGame(const GameOptions& options) {
     wo.offscreen = offscreen;
     wo.width = options.windowWidth;
     wo.height = options.windowHeight;
+    wo.background = kLoadingBackground;
     if (!window.Open(wo, &error)) {
       std::cerr << "pinflick: " << error << "\n";
       return 1;

@@ -6,6 +6,7 @@
 #include "game/playfield/BowlingBall.h"
 #include "game/playfield/FlickControl.h"
 #include "game/playfield/LevelConfig.h"
+#include "game/playfield/ShooterPoint.h"
 #include "game/ui/BasePanel.h"
 #include "game/ui/DailyLoginPanel.h"
 #include "game/ui/GiftPackagePanel.h"
@@ -58,6 +59,9 @@ nlohmann::json DumpState(engine::Engine& engine) {
   BowlingBall* ball = FlickControl::mInstance ? FlickControl::mInstance->GetBowlingBall() : nullptr;
   const auto* ballMesh = ball ? ball->gameObject().GetComponent<engine::MeshFilter>() : nullptr;
   j["ballInPlay"] = ballMesh ? ballMesh->mesh.path : "";
+  // The ball the launch spot is dressed as, by catalogue id (also while a screen or a shot hides it).
+  const ShooterPoint* spot = gm ? gm->LaunchSpot() : nullptr;
+  j["launchBall"] = spot ? spot->shownBallId() : "";
   j["timeScale"] = engine::Engine::time().timeScale;
   // A video advert on screen: "playing" during its countdown, "closable" once closing earns the reward.
   const engine::sdk::VideoPlayback* video = engine::sdk::VideoPlayback::Current();

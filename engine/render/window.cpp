@@ -1,5 +1,6 @@
 #include "engine/render/window.h"
 
+#include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
 namespace engine {
@@ -41,6 +42,10 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
   SDL_GL_MakeCurrent(window_, context_);
   SDL_GL_SetSwapInterval(1);
   UpdateSize();
+  glViewport(0, 0, drawableW_, drawableH_);
+  glClearColor(options.background.r, options.background.g, options.background.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SDL_GL_SwapWindow(window_);
   return true;
 }
 

@@ -9,6 +9,8 @@
 
 #include "engine/input/input.h"
 
+#include <glm/glm.hpp>
+
 #include <string>
 
 struct SDL_Window;
@@ -20,6 +22,9 @@ struct WindowOptions {
   int height = 960;
   std::string title = "Pinflick";
   bool offscreen = false;
+  // What the window shows from the moment it opens until the first frame is drawn (red, green,
+  // blue, 0 to 1): the colour of the first screen, so that a start never flashes black.
+  glm::vec3 background{0.0f};
 };
 
 struct WindowEvents {

@@ -11,6 +11,7 @@
 #include "game/playfield/CameraManager.h"
 #include "game/playfield/FlickControl.h"
 #include "game/playfield/LevelConfig.h"
+#include "game/playfield/ShooterPoint.h"
 #include "game/services/SDKManager.h"
 #include "game/ui/Panels.h"
 
@@ -38,6 +39,14 @@ void GameManager::SetCurrentCharId(const std::string& id) {
   currentCharId = id;
   PlayerPrefs::SetString("CurrentCharId", id);
   PlayerPrefs::Save();
+  // The level already built shows the chosen ball at its launch spot at once, not at its next load.
+  ShooterPoint* spot = Instance ? Instance->LaunchSpot() : nullptr;
+  if (spot) spot->ShowBall(id);
+}
+
+ShooterPoint* GameManager::LaunchSpot() const {
+  const LevelConfig* level = currentLevelConfig.get();
+  return level && level->shooterPoint ? level->shooterPoint->GetComponent<ShooterPoint>() : nullptr;
 }
 
 void GameManager::Awake() {

@@ -26,6 +26,7 @@ class LevelPanel;
 class CharacterPanel;
 class RevivePanel;
 class SettingPanel;
+class ShooterPoint;
 
 class GameManager : public TarvoGameManager {
  public:
@@ -33,7 +34,8 @@ class GameManager : public TarvoGameManager {
   static inline int currentLevel = 0;
   static inline std::string currentCharId = "001";
 
-  // "CurrentLevel" (1 when absent) and "CurrentCharId" ("001" when absent); written and saved.
+  // "CurrentLevel" (1 when absent) and "CurrentCharId" ("001" when absent); written and saved. A
+  // new ball id also dresses the launch spot of the level in play.
   static int CurrentLevel();
   static void SetCurrentLevel(int level);
   static std::string CurrentCharId();
@@ -92,6 +94,9 @@ class GameManager : public TarvoGameManager {
   // when the last pin is removed between shots.
   void EndLevelWon();
   void EndLevelLost();
+
+  // The launch spot of the level in play, or null.
+  ShooterPoint* LaunchSpot() const;
 
  private:
   LevelConfig* FindPlacedLevel() const;

@@ -25,6 +25,7 @@ void CharacterPanel::Show(bool) {
     isInit = true;
   }
   ShowSelectedPage();
+  ShowPrices();
   ChangeUIState();
   StartSwipeCycle();
 }
@@ -40,6 +41,12 @@ void CharacterPanel::ButtonClose() {
 void CharacterPanel::ResetCharacterSelect() {
   for (auto& item : charItems) {
     if (item) item->IsSelected(false);
+  }
+}
+
+void CharacterPanel::ShowPrices() {
+  for (auto& item : charItems) {
+    if (item) item->ShowPrice();
   }
 }
 

@@ -28,6 +28,8 @@ class CharacterPanel : public PagedGridPanel {
   void ButtonClose();
   // Marks every ball as not in use.
   void ResetCharacterSelect();
+  // Every price in the look the coin balance gives it.
+  void ShowPrices();
 
  protected:
   int ItemCount() const override;

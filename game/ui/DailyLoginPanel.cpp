@@ -27,9 +27,9 @@ bool DailyLoginPanel::FreeSpinDue(TarvoGameManager& gm) {
 }
 
 std::string DailyLoginPanel::NextSpinText(engine::TimeSpan left) {
-  const long long minutes = std::max(0LL, static_cast<long long>(std::floor(left.TotalMinutes())));
-  const long long m = minutes % 60;
-  return "Next free spin in " + std::to_string(minutes / 60) + (m < 10 ? ":0" : ":") + std::to_string(m);
+  const long long minutes = std::max(1LL, static_cast<long long>(std::floor(left.TotalMinutes())));
+  const std::string m = std::to_string(minutes % 60) + "m";
+  return "Next free spin in " + (minutes < 60 ? m : std::to_string(minutes / 60) + "h " + m);
 }
 
 int DailyLoginPanel::CoinsOf(int segment) const {

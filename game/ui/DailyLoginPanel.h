@@ -25,7 +25,7 @@ class DailyLoginPanel : public engine::Component {
   static constexpr double kFreeSpinHours = 6.0;
 
   engine::Ref<TheLuckyRoller> theLuckyRoller;
-  engine::Ref<engine::Label> gachaTimeTip;           // "Next free spin in 5:59"
+  engine::Ref<engine::Label> gachaTimeTip;           // "Next free spin in 5h 59m"
   engine::Ref<engine::GameObject> unlockAnchor;      // the spin button's look while a spin is due
   engine::Ref<engine::GameObject> lockAnchor;        // ... and while none is
   engine::Ref<engine::GameObject> adsAnchor;
@@ -48,7 +48,8 @@ class DailyLoginPanel : public engine::Component {
   // A free spin is due: none was ever counted, or the last was at least 6 hours ago. Asking
   // before the first spin does not start the clock.
   static bool FreeSpinDue(TarvoGameManager& gm);
-  // "Next free spin in H:MM", from the time left, rounded down to the minute.
+  // "Next free spin in 5h 59m", "... in 59m" below an hour: the time left in whole minutes,
+  // rounded down, and never less than "1m" while any is left.
   static std::string NextSpinText(engine::TimeSpan left);
   int CoinsOf(int segment) const;
 

@@ -60,6 +60,7 @@ void EndPanel::Show(bool success, bool) {
     ui::PlaySound(&SoundManager::levelFail);
   }
   SetNextButton();
+  LayOutButtons();
 }
 
 void EndPanel::RecordWin() {
@@ -100,6 +101,13 @@ void EndPanel::SetNextButton() {
   showNextlevel = NextLevelUnlocked(levelId);
   if (nextButtonLock) nextButtonLock->SetActive(!showNextlevel);
   if (nextButtonUnLock) nextButtonUnLock->SetActive(showNextlevel);
+  ui::SetShown(smallNextLock, !showNextlevel);
+  ui::SetShown(smallNextUnLock, showNextlevel);
+}
+
+void EndPanel::LayOutButtons() {
+  for (auto& button : wonButtons) ui::SetShown(button, levelSuccess);
+  for (auto& button : lostButtons) ui::SetShown(button, !levelSuccess);
 }
 
 void EndPanel::PlayLevel() {
@@ -155,6 +163,10 @@ void RegisterEndPanel() {
       .Field("starObjs", &EndPanel::starObjs)
       .Field("nextButtonLock", &EndPanel::nextButtonLock)
       .Field("nextButtonUnLock", &EndPanel::nextButtonUnLock)
+      .Field("wonButtons", &EndPanel::wonButtons)
+      .Field("lostButtons", &EndPanel::lostButtons)
+      .Field("smallNextLock", &EndPanel::smallNextLock)
+      .Field("smallNextUnLock", &EndPanel::smallNextUnLock)
       .Field("coinLabel", &EndPanel::coinLabel)
       .Field("scoreLabel", &EndPanel::scoreLabel)
       .Field("starChime", &EndPanel::starChime)

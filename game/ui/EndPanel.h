@@ -21,6 +21,13 @@ class EndPanel : public BasePanel {
   std::vector<engine::Ref<engine::GameObject>> starObjs;  // first star first; each may pop by a TweenScale
   engine::Ref<engine::GameObject> nextButtonLock;
   engine::Ref<engine::GameObject> nextButtonUnLock;
+  // The ways on are laid out for the outcome: after a win next is the main button and replay a
+  // small one; after a loss replay is the main one and next a small one, in its locked look while
+  // the next level is locked. Optional; the small next button has looks of its own.
+  std::vector<engine::Ref<engine::GameObject>> wonButtons;
+  std::vector<engine::Ref<engine::GameObject>> lostButtons;
+  engine::Ref<engine::GameObject> smallNextLock;
+  engine::Ref<engine::GameObject> smallNextUnLock;
   engine::Ref<engine::Label> coinLabel;
   engine::Ref<engine::Label> scoreLabel;
   engine::AssetRef starChime;  // sounds as each earned star lands; none when unset
@@ -48,6 +55,7 @@ class EndPanel : public BasePanel {
   void RecordWin();
   void ShowStars();
   void SetNextButton();
+  void LayOutButtons();
   void PlayLevel();
 };
 

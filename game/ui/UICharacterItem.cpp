@@ -13,6 +13,8 @@ namespace pinflick {
 
 namespace {
 
+constexpr int kNotForSale = -1;
+
 CharacterPanel* Shop() {
   GameManager* gm = GameManager::Instance.get();
   return gm ? gm->characterPanel.get() : nullptr;
@@ -39,6 +41,14 @@ void UICharacterItem::SetLockState() {
   const bool unlocked = IsUnlocked();
   if (unlockAnchor) unlockAnchor->SetActive(unlocked);
   if (lockAnchor) lockAnchor->SetActive(!unlocked);
+  ShowPrice();
+}
+
+void UICharacterItem::ShowPrice() {
+  const int price = ui::ParseInt(thisPlayer.price, kNotForSale);
+  const bool affordable = price != kNotForSale && TarvoGameManager::Coin() >= price;
+  ui::SetShown(affordableLook, affordable);
+  ui::SetShown(tooDearLook, !affordable);
 }
 
 void UICharacterItem::IsSelected(bool select) {
@@ -59,7 +69,6 @@ void UICharacterItem::ButtonSelect() {
     gm->ShowLevelWorld(true);
     return;
   }
-  constexpr int kNotForSale = -1;
   const int price = ui::ParseInt(thisPlayer.price, kNotForSale);
   if (price != kNotForSale && TarvoGameManager::Coin() >= price) {
     Buy(price);
@@ -72,7 +81,11 @@ void UICharacterItem::Buy(int price) {
   if (GameManager* gm = GameManager::Instance.get()) gm->UpdateCoin(-price);
   if (DataManager* data = DataManager::Instance.get()) data->UnLockCharacterById(thisPlayer.id);
   SetLockState();
-  if (CharacterPanel* shop = Shop()) shop->ResetCharacterSelect();
+  CharacterPanel* shop = Shop();
+  if (shop) {
+    shop->ResetCharacterSelect();
+    shop->ShowPrices();  // the balance is lower now
+  }
   IsSelected(true);
   SDKManager::Instance().AnalyticsGameEvent("PurchaseChar_" + thisPlayer.id);
   ui::PlaySound(&SoundManager::purchseOK);
@@ -85,6 +98,8 @@ void RegisterUICharacterItem() {
       .Field("unlockAnchor", &UICharacterItem::unlockAnchor)
       .Field("lockAnchor", &UICharacterItem::lockAnchor)
       .Field("priceLabel", &UICharacterItem::priceLabel)
+      .Field("affordableLook", &UICharacterItem::affordableLook)
+      .Field("tooDearLook", &UICharacterItem::tooDearLook)
       .Field("selectSprite", &UICharacterItem::selectSprite)
       .Method("ButtonSelect", &UICharacterItem::ButtonSelect);
 }

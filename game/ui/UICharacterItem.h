@@ -1,5 +1,6 @@
-// UICharacterItem: one ball's button in the shop: its mesh, its price while it is locked, and a
-// mark on the ball in use. Pressing an unlocked ball puts it in use and returns to the menu with
+// UICharacterItem: one ball's button in the shop: its mesh, its price while it is locked (gold
+// while the balance pays it, in the locked look with a lock while it does not), and a mark on the
+// ball in use. Pressing an unlocked ball puts it in use and returns to the menu with
 // the level rebuilt around it; pressing a locked one buys it when the coins suffice (it is in use
 // at once, the shop stays open) and buzzes otherwise.
 #pragma once
@@ -23,6 +24,8 @@ class UICharacterItem : public engine::Component {
   engine::Ref<engine::GameObject> unlockAnchor;
   engine::Ref<engine::GameObject> lockAnchor;
   engine::Ref<engine::Label> priceLabel;
+  engine::Ref<engine::GameObject> affordableLook;  // optional: the price's look while the coins suffice
+  engine::Ref<engine::GameObject> tooDearLook;     // optional: ... and while they do not
   engine::Ref<engine::Sprite> selectSprite;
   PlayerData thisPlayer;
 
@@ -32,6 +35,8 @@ class UICharacterItem : public engine::Component {
   void ButtonSelect();
 
   bool IsUnlocked() const;
+  // The price's look for the coin balance now.
+  void ShowPrice();
 
  private:
   void SetLockState();

@@ -17,7 +17,9 @@ int UILevelItem::LevelNumber() const { return thisLevel ? ui::ParseInt(thisLevel
 
 void UILevelItem::InitItem(const LevelConfig* level) {
   thisLevel = level;
-  if (levelIdLabel) levelIdLabel->text = std::to_string(LevelNumber());
+  const std::string number = std::to_string(LevelNumber());
+  if (levelIdLabel) levelIdLabel->text = number;
+  if (lockedIdLabel) lockedIdLabel->text = number;
   UpdateItem();
 }
 
@@ -50,6 +52,7 @@ void RegisterUILevelItem() {
       .Field("unlockAnchor", &UILevelItem::unlockAnchor)
       .Field("lockAnchor", &UILevelItem::lockAnchor)
       .Field("levelIdLabel", &UILevelItem::levelIdLabel)
+      .Field("lockedIdLabel", &UILevelItem::lockedIdLabel)
       .Field("starObj", &UILevelItem::starObj)
       .Field("currentMark", &UILevelItem::currentMark)
       .Method("ButtonLevel", &UILevelItem::ButtonLevel);

@@ -159,6 +159,57 @@ TEST_F(FlowTest, ShopSellsABallForItsPriceAndTheNextLaunchUsesIt) {
   EXPECT_EQ(bought["ballInPlay"], "meshes/ball_002.json");
 }
 
+// The launch spot shows the ball in use from the moment it is bought or chosen, and on every level
+// load; the next launch is that ball.
+struct LaunchBallCase {
+  const char* name;
+  const char* inUse;       // "CurrentCharId" before the run
+  const char* characters;  // "Characters" before the run
+  const char* levels;      // "LevelData" before the run
+  const char* choose;      // the taps of the choice
+  const char* toMenu;      // from the screen the choice leaves to the menu
+  const char* shown;       // the ball then at the launch spot and launched
+  int level;               // the current level then: a purchase loads none
+};
+
+void PrintTo(const LaunchBallCase& c, std::ostream* os) { *os << c.name; }
+
+class LaunchBallTest : public FlowTest, public testing::WithParamInterface<LaunchBallCase> {
+ protected:
+  void Prepare() {
+    const LaunchBallCase& c = GetParam();
+    Set("Coin", "5000", true);
+    Set("CurrentCharId", c.inUse);
+    Set("Characters", c.characters);
+    Set("LevelData", c.levels);
+  }
+};
+
+TEST_P(LaunchBallTest, TheLaunchSpotShowsTheBallInUseAtOnceAndLaunchesIt) {
+  const LaunchBallCase& c = GetParam();
+  Prepare();
+  const json chosen = Play(c.choose);
+  ASSERT_TRUE(chosen.is_object()) << last_.err;
+  EXPECT_EQ(chosen["launchBall"], c.shown);
+  EXPECT_EQ(chosen["currentLevel"], c.level);
+
+  Prepare();
+  const json launched = Play(std::string(c.choose) + c.toMenu + "tap ButtonStartGame\nwait 1\ndrag 0.5 0.6 0.5 0.3 0.3\nwait 0.2\n");
+  ASSERT_TRUE(launched.is_object()) << last_.err;
+  EXPECT_EQ(launched["ballInPlay"], "meshes/ball_" + std::string(c.shown) + ".json");
+  EXPECT_EQ(launched["launchBall"], c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, LaunchBallTest,
+    testing::Values(LaunchBallCase{"Bought", "001", "001,True;002,False", "001,-1",
+                                   "tap ButtonBallMap\nwait 0.5\ntap ButtonSelect 1\nwait 0.5\n", "tap ButtonClose\n", "002", 1},
+                    LaunchBallCase{"Chosen", "001", "001,True;002,True;003,True", "001,-1",
+                                   "tap ButtonBallMap\nwait 0.5\ntap ButtonSelect 2\nwait 0.5\n", "", "003", 1},
+                    LaunchBallCase{"LevelLoaded", "004", "001,True;004,True", "001,1;002,-1",
+                                   "tap ButtonLevelMap\nwait 0.5\ntap ButtonLevel 1\nwait 0.5\n", "", "004", 2}),
+    [](const testing::TestParamInfo<LaunchBallCase>& p) { return std::string(p.param.name); });
+
 TEST_F(FlowTest, SoundAndVibrationSwitchesSurviveARestart) {
   const json set = Play("tap ButtonSetting\nwait 0.5\ntap ButtonSound\ntap ButtonVibrate\ntap ButtonClose\nwait 0.5\n");
   ASSERT_TRUE(set.is_object()) << last_.err;

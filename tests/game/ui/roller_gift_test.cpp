@@ -198,6 +198,30 @@ INSTANTIATE_TEST_SUITE_P(Clocks, FreeSpinTest,
                                          DueCase{"ADayAgo", "4", 1440, true}),
                          [](const testing::TestParamInfo<DueCase>& p) { return std::string(p.param.name); });
 
+// The wait for the next free spin, in hours and minutes (never read as minutes and seconds),
+// rounded down to the minute, and "1m" for the last minute.
+struct WaitCase {
+  int seconds;
+  const char* text;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.seconds << " s"; }
+
+class NextSpinTextTest : public testing::TestWithParam<WaitCase> {};
+
+TEST_P(NextSpinTextTest, HoursAndMinutesLeft) {
+  EXPECT_EQ(DailyLoginPanel::NextSpinText(engine::TimeSpan::FromSeconds(GetParam().seconds)),
+            std::string("Next free spin in ") + GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, NextSpinTextTest,
+                         testing::Values(WaitCase{6 * 3600, "6h 0m"}, WaitCase{6 * 3600 - 1, "5h 59m"},
+                                         WaitCase{3600 + 5 * 60, "1h 5m"}, WaitCase{3600, "1h 0m"},
+                                         WaitCase{3600 - 1, "59m"}, WaitCase{10 * 60 + 30, "10m"},
+                                         WaitCase{120, "2m"}, WaitCase{119, "1m"}, WaitCase{59, "1m"},
+                                         WaitCase{1, "1m"}),
+                         [](const testing::TestParamInfo<WaitCase>& p) { return std::to_string(p.param.seconds) + "s"; });
+
 TEST_F(WheelTest, AFreeSpinIsRecordedAndPaidAtTheStartAndShownWhenTheWheelStops) {
   engine::PlayerPrefs::SetInt("Coin", 40);
   w().Start();
@@ -226,11 +250,11 @@ TEST_F(WheelTest, AFreeSpinIsRecordedAndPaidAtTheStartAndShownWhenTheWheelStops)
   EXPECT_EQ(panel.wonLabel->text, "+" + std::to_string(won));
   for (auto& effect : panel.effects) EXPECT_FALSE(effect->activeSelf());
   EXPECT_TRUE(panel.lockAnchor->activeSelf());
-  EXPECT_EQ(panel.gachaTimeTip->text, "Next free spin in 6:00");
+  EXPECT_EQ(panel.gachaTimeTip->text, "Next free spin in 6h 0m");
 
   clock_.Set(kNow + std::chrono::seconds(61));
   w().Frames(61);
-  EXPECT_EQ(panel.gachaTimeTip->text, "Next free spin in 5:58") << "the time left counts down while open";
+  EXPECT_EQ(panel.gachaTimeTip->text, "Next free spin in 5h 58m") << "the time left counts down while open";
 
   panel.ButtonClose();
   EXPECT_FALSE(UiWorld::Shown(&panel));
@@ -248,7 +272,7 @@ TEST_F(WheelTest, ASpinThatIsNotDueOnlyBuzzes) {
   EXPECT_EQ(UiWorld::Played("buttonWrong"), 1);
   EXPECT_EQ(TarvoGameManager::Coin(), 40);
   EXPECT_EQ(engine::PlayerPrefs::GetString("TotalSpinsCount", ""), "2");
-  EXPECT_EQ(w().wheelPanel->gachaTimeTip->text, "Next free spin in 5:00");
+  EXPECT_EQ(w().wheelPanel->gachaTimeTip->text, "Next free spin in 5h 0m");
 }
 
 TEST_F(WheelTest, ASpinPaidForByAVideoReportsItAndThePanelHearsResultsOnlyWhileOpen) {
