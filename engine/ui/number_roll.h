@@ -20,12 +20,10 @@ class NumberRoll : public Component {
 
   void RollTo(int64_t value);
   int64_t target() const { return target_; }
-  int64_t shown() const { return shown_; }
   // The label is on its way to a number it has not reached.
   bool rolling() const { return shown_ != (held_ ? step_ : target_); }
 
   void Hold();
-  bool held() const { return held_; }
   // Held: rolls to `share` (0..1) of the way from where the hold began to the target, never back.
   void RollShare(float share);
   void Release();

@@ -17,7 +17,7 @@ void Shake::Play() {
 
 void Shake::Update() {
   const Time& time = Engine::time();
-  t_ += static_cast<float>(ignoreTimeScale ? time.unscaledDeltaTime : time.deltaTime);
+  t_ += ignoreTimeScale ? time.unscaledDeltaTime : time.deltaTime;
   if (!(t_ < duration)) {
     SetEnabled(false);  // OnDisable puts the widget back at rest
     return;

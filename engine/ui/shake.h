@@ -20,7 +20,6 @@ class Shake : public Component {
   bool ignoreTimeScale = false;
 
   void Play();
-  bool playing() const { return enabled() && t_ < duration; }
 
   void Update() override;
   void OnDisable() override;

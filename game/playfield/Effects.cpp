@@ -94,7 +94,8 @@ void StrikeFeedback::UpdateBanner(const GameManager& gm) {
     return;
   }
   bannerAge_ += engine::Engine::time().deltaTime;
-  const bool turnEnded = gm.mGameState == E_GameState::OverGame || gm.isReviveShow;
+  // The level over, the revive offered, or play left for the menu: the banner makes way.
+  const bool turnEnded = gm.mGameState != E_GameState::RunGame || gm.isReviveShow;
   if (bannerAge_ >= bannerHold || (turnEnded && bannerAge_ >= bannerPop)) BannerLeaves();
 }
 

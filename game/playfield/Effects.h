@@ -70,8 +70,8 @@ class BlastFeedback : public engine::Component {
 // that scores it shakes the view for `shake` seconds, sets `burst` off amid the pins it felled and
 // shows `banner` over the field. The banner's children's tweens (its pop) play from the start at
 // once; its own tweens (its leaving: an alpha tween fades it out, and then it hides) wait for
-// `bannerHold` seconds, or only until the pop is done when the turn ends the level or offers the
-// revive, so that it leaves as the panel comes rather than lingering over it.
+// `bannerHold` seconds, or only until the pop is done once play stops running (the level over, the
+// revive offered, the menu), so that it leaves as the panel comes rather than lingering over it.
 class StrikeFeedback : public engine::Component {
  public:
   int pins = 5;
