@@ -68,7 +68,12 @@ Button::Bound Button::Resolve(const std::string& handler) const {
 }
 
 void Button::Click() {
-  if (interactable) Call(onClick);
+  if (!interactable) return;
+  // A handler may click another button in turn: the outer one is current again after it.
+  Button* outer = clicking_;
+  clicking_ = this;
+  Call(onClick);
+  clicking_ = outer;
 }
 
 void Button::Call(const std::string& handler) {

@@ -54,6 +54,9 @@ class Button : public Component, public PressReceiver {
   void OnDisable() override;  // back to rest at once
   // Calls the handler bound to onClick (the toolkit calls this on a click).
   void Click();
+  // The button whose onClick handler is running now (so that a handler can answer on the widget
+  // that was tapped); null outside a click.
+  static Button* Clicking() { return clicking_; }
 
   // The component and method a handler name resolves to from this button, or nothing.
   struct Bound {
@@ -66,6 +69,8 @@ class Button : public Component, public PressReceiver {
  private:
   void Call(const std::string& handler);
   void ShowLook();
+
+  static inline Button* clicking_ = nullptr;
 
   bool held_ = false;
   float look_ = 0.0f;  // 0 at rest, 1 fully pressed

@@ -31,8 +31,10 @@ float AngleAboutZ(const glm::quat& q) {
 
 Color Tint(const Color& parent, const Widget& w) {
   const float keep = 1.0f - std::clamp(w.pressDarken, 0.0f, 1.0f);
-  return {parent.r * w.color.r * keep, parent.g * w.color.g * keep, parent.b * w.color.b * keep,
-          parent.a * w.color.a * w.alpha};
+  const float flash = std::clamp(w.flash.a, 0.0f, 1.0f);
+  auto channel = [&](float p, float own, float toward) { return p * (own + (toward - own) * flash) * keep; };
+  return {channel(parent.r, w.color.r, w.flash.r), channel(parent.g, w.color.g, w.flash.g),
+          channel(parent.b, w.color.b, w.flash.b), parent.a * w.color.a * w.alpha};
 }
 
 glm::vec4 Intersect(const glm::vec4& a, const glm::vec4& b) {
@@ -117,7 +119,7 @@ void UiLayout::Place(GameObject& o, const Frame& parent) {
   Frame f;
   f.hit = parent.hit * local;
   f.toScreen = parent.toScreen * local;
-  if (w) f.toScreen = f.toScreen * Scale(glm::vec2(w->pressScale));
+  if (w) f.toScreen = parent.toScreen * Translate(w->nudge) * local * Scale(glm::vec2(w->pressScale));
   f.min = -pivot * extent;
   f.max = (1.0f - pivot) * extent;
   f.tint = w ? Tint(parent.tint, *w) : parent.tint;

@@ -172,6 +172,25 @@ void UiSystem::Release(glm::vec2 at) {
   st.clicked.clear();
 }
 
+const Placement* UiSystem::PlacementOf(const GameObject& object) const {
+  for (const Placement& p : placements_) {
+    if (&p.widget->gameObject() == &object) return &p;
+  }
+  return nullptr;
+}
+
+std::optional<glm::vec2> UiSystem::ScreenCentreOf(const GameObject& object) const {
+  const Placement* p = PlacementOf(object);
+  if (!p) return std::nullopt;
+  return glm::vec2(p->toScreen * glm::vec3((p->min + p->max) * 0.5f, 1.0f));
+}
+
+std::optional<glm::vec2> UiSystem::ScreenToWidget(const GameObject& object, glm::vec2 screen) const {
+  const Placement* p = PlacementOf(object);
+  if (!p || std::abs(glm::determinant(p->toScreen)) < 1e-12f) return std::nullopt;
+  return glm::vec2(glm::inverse(p->toScreen) * glm::vec3(screen, 1.0f));
+}
+
 std::optional<glm::vec2> UiSystem::LocateHandler(std::string_view handler, int index) {
   Layout();
   Scene* scene = Engine::Exists() ? Engine::Get().scene() : nullptr;

@@ -61,6 +61,12 @@ class UiSystem : public EngineSystem {
   // order) active widget whose Button's onClick is `handler`; nothing when there is none.
   std::optional<glm::vec2> LocateHandler(std::string_view handler, int index);
 
+  // Where the widget of `object` was drawn in the last layout: the centre of its rectangle in
+  // screen pixels, and a screen point in the widget's own units (origin at its pivot, y up, as its
+  // children are placed); nothing when it was not laid out (inactive, or no layout yet).
+  std::optional<glm::vec2> ScreenCentreOf(const GameObject& object) const;
+  std::optional<glm::vec2> ScreenToWidget(const GameObject& object, glm::vec2 screen) const;
+
   // The game's part of every click sound (ClickSound): run once per click.
   void SetClickHook(std::function<void()> hook) { clickHook_ = std::move(hook); }
   void RunClickHook() {
@@ -81,6 +87,7 @@ class UiSystem : public EngineSystem {
   void Release(glm::vec2 at);
   // The object of the topmost placed widget that takes presses at `pixels`, inside its clip.
   GameObject* HitTest(glm::vec2 pixels) const;
+  const Placement* PlacementOf(const GameObject& object) const;
 
   std::unique_ptr<State> state_;
   std::unique_ptr<UiPainter> painter_;  // made on first use (draw_list.cpp)

@@ -4,6 +4,7 @@
 #include "engine/data/registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/number_roll.h"
+#include "engine/ui/shake.h"
 #include "engine/ui/tween.h"
 
 #include <utility>
@@ -82,6 +83,12 @@ void RegisterWidgetTypes() {
       .Field("volume", &ClickSound::volume);
 
   r.Register<NumberRoll>("NumberRoll").Field("duration", &NumberRoll::duration);
+  r.Register<Shake>("Shake")
+      .Field("duration", &Shake::duration)
+      .Field("swings", &Shake::swings)
+      .Field("reach", &Shake::reach)
+      .Field("flash", &Shake::flash)
+      .Field("ignoreTimeScale", &Shake::ignoreTimeScale);
   r.Register<Tween>("Tween")
       .Field("duration", &Tween::duration)
       .Field("delay", &Tween::delay)

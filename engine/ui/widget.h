@@ -48,6 +48,11 @@ class Widget : public Component {
   // a darkening (0..1), never written into the transform.
   float pressScale = 1.0f;
   float pressDarken = 0.0f;
+  // Set by the toolkit's effects (Shake): a visual offset of the widget and its children, in its
+  // parent's canvas units, and a colour the tint is drawn toward by flash.a (0: none). Like the
+  // pressed look, never written into the transform, and presses still hit the widget at rest.
+  glm::vec2 nudge{0.0f, 0.0f};
+  Color flash{1, 1, 1, 0};
 };
 
 // The root of a UI tree.

@@ -47,6 +47,18 @@ void BowlingBall::Update() {
 
 void BowlingBall::OnDisable() { StopRoll(); }
 
+bool BowlingBall::IsStill() const {
+  const auto* body = gameObject().GetComponent<engine::Rigidbody>();
+  return body && glm::length(body->velocity()) < kRollQuiet;
+}
+
+float BowlingBall::SpentAtIfStill() const {
+  // The next check compares with where the ball was at the last one; one it moved too far since
+  // then only records, and the check after it spends the ball.
+  const bool restsAtNext = glm::distance(transform().position(), posLast) < kRestDistance;
+  return timeLast + kRestCheckPeriod * (restsAtNext ? 1.0f : 2.0f);
+}
+
 bool BowlingBall::OnGround() const {
   if (!engine::PhysicsWorld::Exists()) return false;
   float radius = 0.0f;

@@ -28,6 +28,12 @@ class BowlingBall : public engine::Component {
 
   // Reports the ball spent, once.
   void IsOutScreen();
+
+  // For the look of a turn running out (RestRing); they change nothing. Whether the ball has all
+  // but stopped (as slow as when its rumble falls silent), and the game time of the rest check
+  // that will spend it if it stays where it is now.
+  bool IsStill() const;
+  float SpentAtIfStill() const;
   // Removes the ball with its effect and sound; a second call does nothing.
   void DestroySelf();
 

@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/data/registry.h"
 #include "engine/data/template.h"
+#include "engine/ui/tween.h"
 #include "game/core/GameManager.h"
 #include "game/playfield/Bowling.h"
 #include "game/playfield/BowlingBall.h"
@@ -44,6 +45,7 @@ void StrikeFeedback::Update() {
   GameManager* gm = GameManager::Instance.get();
   const FlickControl* flick = FlickControl::mInstance.get();
   if (!gm || !flick) return;
+  UpdateBanner(*gm);
   // A launch closes the gate: that begins a turn.
   const bool gate = gm->mCanShootBall;
   if (gateWasOpen_ && !gate && flick->GetBowlingBall()) {
@@ -64,6 +66,42 @@ void StrikeFeedback::Update() {
   inTurn_ = false;
   ShakeWorld(&gameObject(), shake);
   if (burst) burst->Instantiate(burstAt_ + glm::vec3(0, 0.5f, 0), glm::quat(1, 0, 0, 0));
+  ShowBanner();
+}
+
+void StrikeFeedback::ShowBanner() {
+  if (!banner) return;
+  banner->SetActive(true);
+  for (engine::Tween* tween : banner->GetComponentsInChildren<engine::Tween>(true)) {
+    // Its own tweens show where they start and wait; the children's pop plays.
+    const bool leaving = &tween->gameObject() == banner.get();
+    tween->SetEnabled(!leaving);
+    tween->ResetToBeginning();
+  }
+  if (auto* fade = banner->GetComponent<engine::TweenAlpha>()) {
+    engine::Ref<engine::GameObject> shown = banner;
+    fade->SetOnFinished([shown] {
+      if (shown) shown->SetActive(false);
+    });
+  }
+  bannerAge_ = 0.0f;
+}
+
+void StrikeFeedback::UpdateBanner(const GameManager& gm) {
+  if (bannerAge_ < 0.0f) return;
+  if (!banner || !banner->activeSelf()) {
+    bannerAge_ = -1.0f;
+    return;
+  }
+  bannerAge_ += engine::Engine::time().deltaTime;
+  // The level over, the revive offered, or play left for the menu: the banner makes way.
+  const bool turnEnded = gm.mGameState != E_GameState::RunGame || gm.isReviveShow;
+  if (bannerAge_ >= bannerHold || (turnEnded && bannerAge_ >= bannerPop)) BannerLeaves();
+}
+
+void StrikeFeedback::BannerLeaves() {
+  bannerAge_ = -1.0f;
+  for (engine::Tween* tween : banner->GetComponents<engine::Tween>()) tween->PlayForward();
 }
 
 void BlastFeedback::Start() {
@@ -127,7 +165,10 @@ void RegisterEffects() {
   r.Register<StrikeFeedback>("StrikeFeedback")
       .Field("pins", &StrikeFeedback::pins)
       .Field("shake", &StrikeFeedback::shake)
-      .Field("burst", &StrikeFeedback::burst);
+      .Field("burst", &StrikeFeedback::burst)
+      .Field("banner", &StrikeFeedback::banner)
+      .Field("bannerHold", &StrikeFeedback::bannerHold)
+      .Field("bannerPop", &StrikeFeedback::bannerPop);
   r.Register<BlastFeedback>("BlastFeedback")
       .Field("sound", &BlastFeedback::sound)
       .Field("volume", &BlastFeedback::volume)

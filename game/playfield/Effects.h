@@ -2,7 +2,7 @@
 // the ball hits it hard enough and shakes the world), CameraShake (jolts a node for a moment),
 // AutoDestroyObject (removes its object a fixed time after it appears), BowlingTrigger (a
 // contact sound source), BlastFeedback (the boom and the jolt of an effect as it appears) and
-// StrikeFeedback (the jolt and the burst of a shot that fells many pins).
+// StrikeFeedback (the jolt, the burst and the banner of a shot that fells many pins).
 #pragma once
 
 #include "engine/core/component.h"
@@ -12,6 +12,8 @@
 #include <glm/glm.hpp>
 
 namespace pinflick {
+
+class GameManager;
 
 class CreateOnDestroy : public engine::Component {
  public:
@@ -65,15 +67,28 @@ class BlastFeedback : public engine::Component {
 };
 
 // On the scene's "World" node: a shot that fells at least `pins` pins is a strike, and the turn
-// that scores it shakes the view for `shake` seconds and sets `burst` off amid the pins it felled.
+// that scores it shakes the view for `shake` seconds, sets `burst` off amid the pins it felled and
+// shows `banner` over the field. The banner's children's tweens (its pop) play from the start at
+// once; its own tweens (its leaving: an alpha tween fades it out, and then it hides) wait for
+// `bannerHold` seconds, or only until the pop is done once play stops running (the level over, the
+// revive offered, the menu), so that it leaves as the panel comes rather than lingering over it.
 class StrikeFeedback : public engine::Component {
  public:
   int pins = 5;
   float shake = 0.25f;
   engine::TemplateRef burst;
+  engine::Ref<engine::GameObject> banner;
+  float bannerHold = 0.95f;  // s of game time
+  float bannerPop = 0.3f;    // s of game time its pop takes
   void Update() override;
 
  private:
+  void ShowBanner();
+  void UpdateBanner(const GameManager& gm);
+  void BannerLeaves();
+
+  float bannerAge_ = -1.0f;  // s the banner has shown, while it waits to leave; below 0: not waiting
+
   bool gateWasOpen_ = false;
   bool inTurn_ = false;  // a turn is being watched and has not been celebrated
   int scoreAtLaunch_ = 0;

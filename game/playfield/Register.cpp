@@ -12,6 +12,7 @@
 #include "game/playfield/FlickControl.h"
 #include "game/playfield/LevelConfig.h"
 #include "game/playfield/RayPointLine.h"
+#include "game/playfield/RestRing.h"
 #include "game/playfield/ShooterPoint.h"
 #include "game/playfield/SoundManager.h"
 
@@ -30,6 +31,7 @@ void RegisterPlayfieldTypes() {
   RegisterFlickControl();
   RegisterLevelConfig();
   RegisterRayPointLine();
+  RegisterRestRing();
   RegisterShooterPoint();
   RegisterSoundManager();
 }

@@ -66,7 +66,7 @@ void DailyLoginPanel::ButtonRunRoller() {
   if (!theLuckyRoller || theLuckyRoller->IsRolling()) return;
   GameManager* gm = GameManager::Instance.get();
   if (!gm || !FreeSpinDue(*gm)) {
-    ui::PlaySound(&SoundManager::buttonWrong);
+    ui::Refuse();
     return;
   }
   gm->SetLastFreeSpinDateAsNow();

@@ -8,6 +8,8 @@
 #include "engine/ui/widget.h"
 #include "game/playfield/LevelConfig.h"
 #include "game/services/SDKManager.h"
+#include "game/ui/CoinFlight.h"
+#include "game/ui/Confetti.h"
 #include "game/ui/GamePanel.h"
 #include "game/ui/MenuPanel.h"
 #include "game/ui/UiSupport.h"
@@ -45,7 +47,7 @@ void EndPanel::Show(bool success, bool) {
   const int score = gm ? gm->mGameScore : 0;
   SetLabel(coinLabel, std::to_string(score));
   SetLabel(scoreLabel, std::to_string(score * 2 + 5));
-  if (gm) gm->UpdateCoin(score);
+  CreditCoins(score, kCoinsFlyAfter);
 
   if (success) {
     SetLabel(panelTitle, "Completed!");
@@ -76,6 +78,14 @@ void EndPanel::RecordWin() {
   if (levelId < 6 || levelId % 5 == 0) SDKManager::Instance().AnalyticsGameEvent("CompleteLevel_" + id);
 }
 
+void EndPanel::CreditCoins(int coins, float delay) {
+  GameManager* gm = GameManager::Instance.get();
+  if (!gm) return;
+  // The flight holds the pill's counter first, so that it counts up only as the coins land.
+  if (coinFlight && coinIcon) coinFlight->Fly(*coinIcon, coins, delay);
+  gm->UpdateCoin(coins);
+}
+
 void EndPanel::ShowStars() {
   int popped = 0;
   for (size_t i = 0; i < starObjs.size() && static_cast<int>(i) < levelStarNum; ++i) {
@@ -89,12 +99,15 @@ void EndPanel::ShowStars() {
     }
     if (!starChime.empty()) {
       // The chime lands with the star as its pop reaches full size, each star a little louder.
-      StartRoutine(DelayActoin(delay + 0.15f, [this, popped] {
+      StartRoutine(DelayActoin(delay + kStarLands, [this, popped] {
         if (SoundManager* sounds = SoundManager::Instance.get()) sounds->PlayOneShotSound(starChime, 0.8f + 0.1f * static_cast<float>(popped));
       }));
     }
     ++popped;
   }
+  // A full set: confetti as the last star lands.
+  constexpr int kFullSet = 3;
+  if (popped >= kFullSet && confetti) confetti->Burst(kStarInterval * static_cast<float>(popped - 1) + kStarLands);
 }
 
 void EndPanel::SetNextButton() {
@@ -125,7 +138,7 @@ void EndPanel::ButtonRepeatGame() {
 
 void EndPanel::ButtonNextGame() {
   if (!showNextlevel) {
-    ui::PlaySound(&SoundManager::buttonWrong);
+    ui::Refuse();
     return;
   }
   Hide(false);
@@ -150,7 +163,7 @@ void EndPanel::ButtonAds() {
 
 void EndPanel::PlayAdsSuccess() {
   SDKManager::Instance().AnalyticsGameEvent("AdsToDoubleCoinOK");
-  if (GameManager* gm = GameManager::Instance.get()) gm->UpdateCoin(gm->mGameScore);
+  if (GameManager* gm = GameManager::Instance.get()) CreditCoins(gm->mGameScore, 0.0f);
   ui::PlaySound(&SoundManager::doubleCoin);
   StartRoutine(DelayActoin(kHomeAfterDoubleCoins, [this] { ButtonHome(); }));
 }
@@ -170,6 +183,9 @@ void RegisterEndPanel() {
       .Field("coinLabel", &EndPanel::coinLabel)
       .Field("scoreLabel", &EndPanel::scoreLabel)
       .Field("starChime", &EndPanel::starChime)
+      .Field("coinIcon", &EndPanel::coinIcon)
+      .Field("coinFlight", &EndPanel::coinFlight)
+      .Field("confetti", &EndPanel::confetti)
       .Method("ButtonRepeatGame", &EndPanel::ButtonRepeatGame)
       .Method("ButtonNextGame", &EndPanel::ButtonNextGame)
       .Method("ButtonHome", &EndPanel::ButtonHome)

@@ -14,6 +14,9 @@ class Label;
 
 namespace pinflick {
 
+class CoinFlight;
+class Confetti;
+
 class EndPanel : public BasePanel {
  public:
   // Set in the scene.
@@ -31,6 +34,11 @@ class EndPanel : public BasePanel {
   engine::Ref<engine::Label> coinLabel;
   engine::Ref<engine::Label> scoreLabel;
   engine::AssetRef starChime;  // sounds as each earned star lands; none when unset
+  // The coins credited fly from `coinIcon` to the coin pill; three stars throw confetti. Each
+  // optional.
+  engine::Ref<engine::GameObject> coinIcon;
+  engine::Ref<CoinFlight> coinFlight;
+  engine::Ref<Confetti> confetti;
   // The last Show's outcome.
   bool levelSuccess = false;
   int levelStarNum = 0;
@@ -38,6 +46,8 @@ class EndPanel : public BasePanel {
   bool showNextlevel = false;
 
   static constexpr float kStarInterval = 0.25f;  // s between the earned stars' pops
+  static constexpr float kStarLands = 0.15f;     // s from a star's pop to its full size
+  static constexpr float kCoinsFlyAfter = 0.45f;  // s after the panel opens: it has settled
 
   using BasePanel::Show;
   // Opens the panel on the outcome of the level in play; called by the GameManager only.
@@ -54,6 +64,8 @@ class EndPanel : public BasePanel {
  private:
   void RecordWin();
   void ShowStars();
+  // Credits `coins` to the balance, flying them to the coin pill after `delay` s.
+  void CreditCoins(int coins, float delay);
   void SetNextButton();
   void LayOutButtons();
   void PlayLevel();

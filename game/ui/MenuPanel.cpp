@@ -48,7 +48,7 @@ void MenuPanel::ButtonGift() {
   if (giftPackagePanel && giftPackagePanel->IsDue()) {
     giftPackagePanel->Show();
   } else {
-    ui::PlaySound(&SoundManager::buttonWrong);
+    ui::Refuse();
   }
 }
 

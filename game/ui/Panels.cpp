@@ -10,6 +10,8 @@ void RegisterUiTypes() {
   RegisterGamePanel();
   RegisterOnAreaPress();
   RegisterPausePanel();
+  RegisterCoinFlight();
+  RegisterConfetti();
   RegisterEndPanel();
   RegisterRevivePanel();
   RegisterLevelPanel();

@@ -6,6 +6,8 @@
 #include "game/ui/BasePanel.h"
 #include "game/ui/ButtonAdsUI.h"
 #include "game/ui/CharacterPanel.h"
+#include "game/ui/CoinFlight.h"
+#include "game/ui/Confetti.h"
 #include "game/ui/DailyLoginPanel.h"
 #include "game/ui/EndPanel.h"
 #include "game/ui/GamePanel.h"

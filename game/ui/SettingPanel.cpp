@@ -76,8 +76,8 @@ void SettingPanel::ButtonVibrate() {
   if (TarvoGameManager::Vibrate) engine::Rumble(kRumbleStrength, kRumbleMilliseconds);
 }
 
-void SettingPanel::ButtonLanguageLeft() { ui::PlaySound(&SoundManager::buttonWrong); }
-void SettingPanel::ButtonLanguageRight() { ui::PlaySound(&SoundManager::buttonWrong); }
+void SettingPanel::ButtonLanguageLeft() { ui::Refuse(); }
+void SettingPanel::ButtonLanguageRight() { ui::Refuse(); }
 void SettingPanel::ButtonRank() {}
 void SettingPanel::BtnTermsOfService() { OpenAddress(BuildSettings::Current().termsUrl); }
 void SettingPanel::BtnPrivacyPolicy() { OpenAddress(BuildSettings::Current().privacyUrl); }

@@ -73,7 +73,7 @@ void UICharacterItem::ButtonSelect() {
   if (price != kNotForSale && TarvoGameManager::Coin() >= price) {
     Buy(price);
   } else {
-    ui::PlaySound(&SoundManager::buttonWrong);
+    ui::Refuse();
   }
 }
 

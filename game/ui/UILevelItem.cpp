@@ -36,7 +36,11 @@ void UILevelItem::UpdateItem() {
 
 void UILevelItem::ButtonLevel() {
   DataManager* data = DataManager::Instance.get();
-  if (!thisLevel || !data || !data->IsLevelUnLockById(thisLevel->levelId)) return;
+  if (!thisLevel || !data) return;
+  if (!data->IsLevelUnLockById(thisLevel->levelId)) {
+    ui::Refuse();  // locked: it stays as it is, and says so
+    return;
+  }
   GameManager::SetCurrentLevel(LevelNumber());
   GameManager* gm = GameManager::Instance.get();
   if (!gm) return;

@@ -53,4 +53,34 @@ TEST(NumberRollTest, ANewValueMidRollGoesOnFromTheNumberShownAndEndsOnTheLastVal
   EXPECT_EQ(c.label->text, "150");
 }
 
+// Held while coins fly to it: it stays on its number whatever it is given, lets on as far as each
+// landing says, and on release ends on the last value given.
+TEST(NumberRollTest, HeldItCountsOnlyAsFarAsEachStepAndEndsOnTheLastValueWhenLetGo) {
+  Counter c;
+  c.roll->RollTo(100);
+  c.roll->Hold();
+  c.roll->RollTo(160);
+  c.w.RunSeconds(0.5);
+  EXPECT_EQ(c.label->text, "100") << "held, yet it rolled";
+  c.roll->RollShare(0.5f);
+  c.w.RunSeconds(0.5);
+  EXPECT_EQ(c.label->text, "130");
+  c.roll->RollShare(0.25f);  // never back
+  c.w.RunSeconds(0.5);
+  EXPECT_EQ(c.label->text, "130");
+  c.roll->RollTo(180);  // more coins meanwhile
+  c.roll->RollShare(1.0f);
+  c.roll->Release();
+  c.w.RunSeconds(0.5);
+  EXPECT_EQ(c.label->text, "180");
+  EXPECT_FALSE(c.roll->rolling());
+
+  c.roll->Hold();
+  c.roll->Set(90);  // out of sight: shown at once, and no longer held
+  EXPECT_EQ(c.label->text, "90");
+  c.roll->RollTo(95);
+  c.w.RunSeconds(0.5);
+  EXPECT_EQ(c.label->text, "95");
+}
+
 }  // namespace

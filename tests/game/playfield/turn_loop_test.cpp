@@ -95,28 +95,55 @@ TEST_F(TurnTest, EveryPinRemovedWasDownAndEarnedOneCoinAndTheLastOneWinsTheLevel
   EXPECT_FALSE(g.gm().mCanShootBall);
 }
 
-// A shot that fells the whole rack is a strike: the view jolts and a burst goes up; a miss is no
-// occasion.
-TEST_F(TurnTest, AStrikeShakesTheViewAndSetsOffABurstAndAMissDoesNot) {
-  for (const auto& [aim, strike] : {std::pair{kStraight, true}, std::pair{kWide, false}}) {
-    SCOPED_TRACE(strike ? "strike" : "miss");
-    GameScene g(scratch_.Path() / (strike ? "strike" : "miss"), 1);
+// A shot that fells the whole rack is a strike: the view jolts, a burst goes up and "Strike!"
+// shows over the field; a lesser hit or a miss is no occasion.
+TEST_F(TurnTest, AStrikeShakesTheViewSetsOffABurstAndShowsItsBannerAndALesserHitOrAMissDoesNot) {
+  struct Shot {
+    const char* name;
+    float aim;
+    bool strike;
+    int pinsAtLeast, pinsAtMost;  // what the shot fells, so that each case is what it says
+  };
+  constexpr float kGlancing = 0.505f;  // the ball catches the rack's left side
+  for (const Shot& shot : {Shot{"strike", kStraight, true, 5, 6}, Shot{"lesser hit", kGlancing, false, 1, 4},
+                           Shot{"miss", kWide, false, 0, 0}}) {
+    SCOPED_TRACE(shot.name);
+    GameScene g(scratch_.Path() / shot.name, 1);
     g.Start();
     engine::GameObject* world = g.scene().Find("World");
     ASSERT_NE(world, nullptr);
     auto* shaker = world->GetComponent<pinflick::CameraShake>();
     ASSERT_NE(shaker, nullptr);
-    g.Drag(g.At(0.5f, 0.6f), g.At(aim, 0.3f));
-    bool shook = false, burst = false;
-    for (int frame = 0; frame < 600 && !(strike && shook && burst); ++frame) {
+    g.Drag(g.At(0.5f, 0.6f), g.At(shot.aim, 0.3f));
+    bool shook = false, burst = false, banner = false;
+    for (int frame = 0; frame < 600 && !(shot.strike && shook && burst && banner); ++frame) {
       g.Frame();
       shook = shook || shaker->shake > 0;
       burst = burst || g.scene().Find("StrikeBurst") != nullptr;
-      if (!strike && g.gm().mCanShootBall) break;  // the missed turn is over
+      banner = banner || g.scene().Find("Canvas/StrikeBanner") != nullptr;
+      if (!shot.strike && g.gm().mCanShootBall) break;  // the turn is over
     }
-    EXPECT_EQ(shook, strike);
-    EXPECT_EQ(burst, strike);
+    EXPECT_EQ(shook, shot.strike);
+    EXPECT_EQ(burst, shot.strike);
+    EXPECT_EQ(banner, shot.strike);
+    if (!shot.strike) {
+      EXPECT_GE(g.score(), shot.pinsAtLeast);
+      EXPECT_LE(g.score(), shot.pinsAtMost);
+    }
   }
+}
+
+// The banner pops, holds and fades away by itself; when the strike ends the level it makes way
+// for the end panel as soon as it has popped.
+TEST_F(TurnTest, TheStrikeBannerGoesAwayByItselfAndSoonerWhenThePanelComes) {
+  GameScene g(scratch_.Path(), 1);
+  g.Start();
+  g.Drag(g.At(0.5f, 0.6f), g.At(kStraight, 0.3f));
+  ASSERT_TRUE(g.FramesUntil([&] { return g.scene().Find("Canvas/StrikeBanner") != nullptr; }, 300));
+  const double shown = g.now();
+  ASSERT_TRUE(g.FramesUntil([&] { return g.gm().mGameState == E_GameState::OverGame; }, 120));
+  ASSERT_TRUE(g.FramesUntil([&] { return g.scene().Find("Canvas/StrikeBanner") == nullptr; }, 120));
+  EXPECT_LT(g.now() - shown, 0.8) << "the banner lingered over the end panel";
 }
 
 TEST_F(TurnTest, BallOffTheEndIsSpentInTheHitZoneAndTheTurnComesBackAFifthOfASecondLater) {

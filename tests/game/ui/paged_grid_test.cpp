@@ -281,11 +281,12 @@ TEST_F(GridTest, LevelButtonsShowLocksStarsAndTheCurrentLevel) {
   }
 }
 
-TEST_F(GridTest, PressingALockedLevelDoesNothing) {
+TEST_F(GridTest, PressingALockedLevelOnlyBuzzes) {
   Open({.levels = 6});
   w().menu->ButtonLevelMap();
   engine::Ref<pinflick::LevelConfig> loaded = w().gm->currentLevelConfig;
   w().map->levelItems[3]->ButtonLevel();
+  EXPECT_EQ(UiWorld::Played("buttonWrong"), 1);
   EXPECT_TRUE(UiWorld::Shown(w().map));
   EXPECT_EQ(GameManager::CurrentLevel(), 1);
   EXPECT_EQ(w().gm->currentLevelConfig.get(), loaded.get());
