@@ -84,8 +84,12 @@ bool InGameScene(engine::Engine& engine) { return engine.scene() && engine.scene
 // How many levels the game scene's catalogue lists (its TemplateManager's level list), or nothing
 // when the scene cannot be read: then the scene's own load reports what is wrong.
 std::optional<int> CatalogueLevelCount(const std::filesystem::path& contentDir) {
-  std::ifstream in(contentDir / "scenes" / "game.json");
-  const nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json scene;
+  try {
+    scene = engine::Resources::ReadJson(contentDir / "scenes" / "game.json", "scenes/game.json");
+  } catch (const engine::DataError&) {
+    return std::nullopt;
+  }
   std::optional<int> count;
   const std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& node) {
     if (count || !(node.is_object() || node.is_array())) return;
@@ -136,9 +140,10 @@ std::optional<engine::ScriptParse> ReadScript(const std::filesystem::path& file,
   return engine::ParseScript(text.str(), file.string());
 }
 
+// Flushed before the answer: a full disk refuses the bytes only when they leave the buffer.
 bool WriteText(const std::filesystem::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::trunc);
-  out << text;
+  out << text << std::flush;
   return static_cast<bool>(out);
 }
 
@@ -158,7 +163,7 @@ bool WriteDump(const std::filesystem::path& file, const std::string& text) {
   }
   if (S_ISREG(target.st_mode)) return WriteText(file, text);
   std::ofstream out(file, std::ios::app);
-  out << text;
+  out << text << std::flush;
   return static_cast<bool>(out);
 }
 
@@ -427,6 +432,7 @@ int RunGame(const GameOptions& options) {
     scenes.AddPreparer("meshes/", [r = renderer.get()](const std::string& path) {
       if (!path.starts_with("meshes/ball_")) r->PrepareMesh(path);
     });
+    scenes.AddPreparer("materials/", [r = renderer.get()](const std::string& path) { r->PrepareMaterial(path); });
     // By then the device has long been opening; the first clip waits for it if it must.
     scenes.AddPreparer("sounds/", [a = audio.get()](const std::string& path) { a->Preload(engine::AssetRef{path}); });
   } else {
