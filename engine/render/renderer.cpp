@@ -691,7 +691,6 @@ bool Renderer::drewLastFrame() const { return impl_->drewLastFrame; }
 uint64_t Renderer::framesDrawn() const { return impl_->framesDrawn; }
 
 void Renderer::PrepareMesh(const std::string& path) { impl_->MeshFor(path); }
-void Renderer::PrepareMaterial(const std::string& path) { impl_->MaterialFor(path); }
 
 int Renderer::drawCallsLastFrame() const { return impl_->drawCalls; }
 int Renderer::width() const { return impl_->width; }

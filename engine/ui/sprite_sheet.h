@@ -36,6 +36,11 @@ class SpriteSheet {
   // DataError (naming the file, the look and the field) from that first use.
   const Sprite* Find(std::string_view name);
 
+  // Reads the content file now, if it has not been read: throws as the first Find would.
+  void Preload() {
+    if (!loaded_) LoadContentFile();
+  }
+
   // Replaces every look with those of a parsed file. Throws DataError naming `shownName`, the
   // look and the field when a look is not an object of look fields with good values; the looks
   // stay as they were then.

@@ -245,21 +245,27 @@ INSTANTIATE_TEST_SUITE_P(
                           "field 'timeServer'", "more than the 255 it may hold"}),
     [](const testing::TestParamInfo<BrokenContentCase>& p) { return p.param.name; });
 
-// The files that only a drawn game reads (meshes, materials, sounds, sprites, fonts), broken: the
-// game stops as it does for a broken level, naming the file and the field, with status 1.
+// The files that a drawn game makes ready or draws with (meshes, materials, sounds, sprites,
+// fonts), broken: the game stops as it does for a broken level, naming the file and the field,
+// with status 1, drawn or headless (which checks them though it draws and plays nothing).
 class BrokenAssetTest : public BrokenContentTest {};
 
-TEST_P(BrokenAssetTest, TheDrawnGameStopsNamingTheFileAndWhatIsWrong) {
+TEST_P(BrokenAssetTest, TheGameStopsNamingTheFileAndWhatIsWrongDrawnOrNot) {
   const fs::path content = scratch_.Path() / "content";
   fs::copy(kContent, content, fs::copy_options::recursive);
   GetParam().breakIt(content);
 
   const pf_test_support::PinflickCommand command(scratch_.Path());
-  const auto run = command.Run({"--frames", "2", "--screenshot", (scratch_.Path() / "shot.png").string(), "--content", content.string()});
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("pinflick: "), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(GetParam().file), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(GetParam().cause), std::string::npos) << run.err;
+  const std::vector<std::string> kRuns[] = {{"--frames", "2", "--screenshot", (scratch_.Path() / "shot.png").string()},
+                                            {"--frames", "2", "--headless"}};
+  for (std::vector<std::string> args : kRuns) {
+    args.insert(args.end(), {"--content", content.string()});
+    const auto run = command.Run(args);
+    EXPECT_EQ(run.status, 1) << args[2] << ": " << run.err;
+    EXPECT_NE(run.err.find("pinflick: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(GetParam().file), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(GetParam().cause), std::string::npos) << run.err;
+  }
 }
 
 // The system's copy of a font, as the game finds it when the content folder has none.
