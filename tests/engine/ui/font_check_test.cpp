@@ -82,6 +82,23 @@ TEST(FontCheck, DamagedFontsAreRefusedSayingWhy) {
          b[hhea + 35] = 0xFF;
        },
        "counts more metrics than there are glyphs"},
+      {"AGlyphsOutlinePastItsEnd",
+       [](Bytes& b) {
+         // The first glyph with contours: its instructions made longer than the glyph.
+         const size_t loca = U32(b, Record(b, "loca") + 8), glyf = U32(b, Record(b, "glyf") + 8);
+         const bool longOffsets = U16(b, U32(b, Record(b, "head") + 8) + 50) != 0;
+         for (size_t g = 0;; ++g) {
+           const size_t start = glyf + (longOffsets ? U32(b, loca + 4 * g) : 2 * size_t{U16(b, loca + 2 * g)});
+           const size_t end = glyf + (longOffsets ? U32(b, loca + 4 * g + 4) : 2 * size_t{U16(b, loca + 2 * g + 2)});
+           const auto contours = static_cast<int16_t>(U16(b, start));
+           if (end == start || contours <= 0) continue;
+           const size_t instructions = start + 10 + 2 * static_cast<size_t>(contours);
+           b[instructions] = 0xFF;
+           b[instructions + 1] = 0xFF;
+           return;
+         }
+       },
+       "outline runs past its end"},
       {"ACharacterMapOutsideItsTable",
        [](Bytes& b) { Put32(b, U32(b, Record(b, "cmap") + 8) + 4 + 4, 0x00FFFFFF); }, "character map lies outside the table 'cmap'"},
   };
