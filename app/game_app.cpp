@@ -5,6 +5,7 @@
 #include "game/core/Register.h"
 #include "game/services/BuildSettings.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/synth.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/data/data_error.h"
@@ -19,6 +20,7 @@
 #include "engine/input/input.h"
 #include "engine/input/script.h"
 #include "engine/physics/physics.h"
+#include "engine/render/mesh_builder.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/sdk/ads_mode.h"
@@ -27,6 +29,8 @@
 #include "engine/sdk/analytics.h"
 #include "engine/sdk/game_services.h"
 #include "engine/store/player_prefs.h"
+#include "engine/ui/font_atlas.h"
+#include "engine/ui/sprite_sheet.h"
 #include "engine/ui/ui_system.h"
 #include "game/ui/Panels.h"
 
@@ -39,6 +43,7 @@
 #include <iostream>
 #include <malloc.h>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string_view>
@@ -87,8 +92,12 @@ bool InGameScene(engine::Engine& engine) { return engine.scene() && engine.scene
 // How many levels the game scene's catalogue lists (its TemplateManager's level list), or nothing
 // when the scene cannot be read: then the scene's own load reports what is wrong.
 std::optional<int> CatalogueLevelCount(const std::filesystem::path& contentDir) {
-  std::ifstream in(contentDir / "scenes" / "game.json");
-  const nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json scene;
+  try {
+    scene = engine::Resources::ReadJson(contentDir / "scenes" / "game.json", "scenes/game.json");
+  } catch (const engine::DataError&) {
+    return std::nullopt;
+  }
   std::optional<int> count;
   const std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& node) {
     if (count || !(node.is_object() || node.is_array())) return;
@@ -101,6 +110,66 @@ std::optional<int> CatalogueLevelCount(const std::filesystem::path& contentDir) 
   };
   find(scene);
   return count;
+}
+
+// Content files checked in this process, as they were then (path, size, time): a solver plays
+// many games in one process, and checks each file once.
+std::set<std::string>& CheckedFiles() {
+  static std::set<std::string> checked;
+  return checked;
+}
+
+std::string CheckKey(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  const auto time = std::filesystem::last_write_time(file, ec).time_since_epoch().count();
+  return file.string() + "|" + std::to_string(ec ? 0 : size) + "|" + std::to_string(time);
+}
+
+bool CheckedBefore(const std::filesystem::path& file) { return CheckedFiles().contains(CheckKey(file)); }
+void MarkChecked(const std::filesystem::path& file) { CheckedFiles().insert(CheckKey(file)); }
+
+// The rate a sound is synthesised at to check it when nothing plays it.
+constexpr int kCheckedSoundRate = 22050;
+
+// Checks every file of a content folder's `folder` ending in .json with `check` (file, name shown),
+// which throws DataError for one that cannot be used; each once a process.
+void CheckFolder(const engine::Resources& resources, const std::string& folder,
+                 const std::function<void(const std::filesystem::path&, const std::string&)>& check) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(resources.contentRoot() / folder, ec)) {
+    if (entry.path().extension() == ".json") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    if (CheckedBefore(file)) continue;
+    check(file, resources.ShownName(file));
+    MarkChecked(file);
+  }
+}
+
+void CheckMaterials(const engine::Resources& resources) {
+  CheckFolder(resources, "materials", [](const std::filesystem::path& file, const std::string& shown) {
+    engine::ReadMaterial(engine::Resources::ReadJson(file, shown), shown);
+  });
+}
+
+// The rest of what a drawn game reads, checked without drawing: the meshes it makes while loading
+// (the shop's balls are made when shown), the sounds, the fonts and the sprite looks.
+void CheckDrawnContent(const engine::Resources& resources, engine::UiSystem& ui) {
+  CheckFolder(resources, "meshes", [](const std::filesystem::path& file, const std::string& shown) {
+    if (!file.filename().string().starts_with("ball_")) engine::BuildMesh(engine::Resources::ReadJson(file, shown), shown);
+  });
+  CheckFolder(resources, "sounds", [](const std::filesystem::path& file, const std::string& shown) {
+    engine::Synthesize(engine::Resources::ReadJson(file, shown), kCheckedSoundRate, shown);
+  });
+  const std::filesystem::path looks = resources.contentRoot() / engine::SpriteSheet::kFile;
+  if (CheckedBefore(looks)) return;
+  ui.fonts().Metrics(engine::FontFace::Text);
+  ui.fonts().Metrics(engine::FontFace::Icons);
+  ui.sprites().Preload();
+  MarkChecked(looks);
 }
 
 // Empty when the options make a run, else why not.
@@ -139,9 +208,10 @@ std::optional<engine::ScriptParse> ReadScript(const std::filesystem::path& file,
   return engine::ParseScript(text.str(), file.string());
 }
 
+// Flushed before the answer: a full disk refuses the bytes only when they leave the buffer.
 bool WriteText(const std::filesystem::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::trunc);
-  out << text;
+  out << text << std::flush;
   return static_cast<bool>(out);
 }
 
@@ -161,7 +231,7 @@ bool WriteDump(const std::filesystem::path& file, const std::string& text) {
   }
   if (S_ISREG(target.st_mode)) return WriteText(file, text);
   std::ofstream out(file, std::ios::app);
-  out << text;
+  out << text << std::flush;
   return static_cast<bool>(out);
 }
 
@@ -437,6 +507,19 @@ int RunGame(const GameOptions& options) {
     input.SetScreenSize(options.windowWidth, options.windowHeight);
   }
   ui.SetScreenSize(input.screenWidth(), input.screenHeight());
+  {
+    // A headless run draws and plays nothing, but the files a drawn game reads are checked all the
+    // same, so that a broken one is refused however the game runs; a drawn run checks every
+    // material, of which it draws only its style's. Before the start-up scene, so that the loading
+    // takes the frames it always takes (a script replays the same run).
+    try {
+      CheckMaterials(resources);
+      if (options.headless) CheckDrawnContent(resources, ui);
+    } catch (const engine::DataError& e) {
+      std::cerr << "pinflick: " << e.what() << "\n";
+      return 1;
+    }
+  }
 
   try {
     engine::LoadScene(engine, resources, "startup");

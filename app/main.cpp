@@ -16,6 +16,7 @@
 #include <optional>
 #include <tuple>
 #include <utility>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -33,10 +34,20 @@ std::filesystem::path DefaultContentDir() {
   return PF_SOURCE_CONTENT_DIR;
 }
 
-std::filesystem::path DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "pinflick";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share/pinflick";
-  return std::filesystem::current_path() / "pinflick-data";
+// The player's data folder without --data-dir, by the XDG rule: $XDG_DATA_HOME/pinflick when that
+// is an absolute path (a relative one is ignored, as the rule says), else ~/.local/share/pinflick.
+// The home folder is $HOME when it is absolute, else the one the user database gives the user.
+// Nothing when there is no home either: the caller asks for --data-dir.
+std::optional<std::filesystem::path> DefaultDataDir() {
+  const auto absolute = [](const char* dir) { return dir && *dir == '/'; };
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); absolute(xdg)) return std::filesystem::path(xdg) / "pinflick";
+  const char* home = std::getenv("HOME");
+  if (!absolute(home)) {
+    const passwd* user = ::getpwuid(::getuid());
+    home = user ? user->pw_dir : nullptr;
+  }
+  if (!absolute(home)) return std::nullopt;
+  return std::filesystem::path(home) / ".local/share/pinflick";
 }
 
 // "540x960" as (540, 960); nothing for anything else, or a side outside 64..8192 pixels.
@@ -136,12 +147,17 @@ int main(int argc, char** argv) {
     return app.exit(e);
   }
 
-  const std::filesystem::path data = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
-  if (*prefsDump) return pinflick::PrefsDump(data / "prefs.db", std::cout, std::cerr);
-  if (*prefsSet) return pinflick::PrefsSet(data / "prefs.db", key, value, asInt, std::cerr);
+  const std::optional<std::filesystem::path> data = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
+  if (!data) {
+    std::cerr << "pinflick: no folder for the player's progress: HOME is not set and the user has no home folder; "
+                 "set HOME or XDG_DATA_HOME, or pass --data-dir DIR\n";
+    return 1;
+  }
+  if (*prefsDump) return pinflick::PrefsDump(*data / "prefs.db", std::cout, std::cerr);
+  if (*prefsSet) return pinflick::PrefsSet(*data / "prefs.db", key, value, asInt, std::cerr);
 
   game.contentDir = contentDir.empty() ? DefaultContentDir() : std::filesystem::path(contentDir);
-  game.dataDir = data;
+  game.dataDir = *data;
   game.seed = seed;
   game.level = level;
   game.frames = frames;

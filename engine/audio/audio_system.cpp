@@ -254,24 +254,30 @@ AudioSystem::Clip* AudioSystem::Load(const AssetRef& ref) {
     log::Error("audio: sound '{}' asked for before the content folder is set up", ref.path);
     return nullptr;
   }
+  // A broken sound file stops the game (DataError naming it and its field), as a broken level does.
   auto clip = std::make_unique<Clip>();
-  try {
-    Resources& res = Resources::Get();
-    const auto file = res.AssetFile(ref.path);
-    const std::string shown = res.ShownName(file);
-    const std::vector<int16_t> mono = Synthesize(Resources::ReadJson(file, shown), deviceRate_, shown);
-    clip->samples.resize(mono.size());
-    std::transform(mono.begin(), mono.end(), clip->samples.begin(), [](int16_t s) { return float(s) / 32767.0f; });
-    clip->seconds = double(mono.size()) / deviceRate_;
-  } catch (const std::exception& e) {
-    log::Error("audio: sound '{}' stays silent: {}", ref.path, e.what());
-    clip->samples.clear();
-  }
+  Resources& res = Resources::Get();
+  const auto file = res.AssetFile(ref.path);
+  const std::string shown = res.ShownName(file);
+  const std::vector<int16_t> mono = Synthesize(Resources::ReadJson(file, shown), deviceRate_, shown);
+  clip->samples.resize(mono.size());
+  std::transform(mono.begin(), mono.end(), clip->samples.begin(), [](int16_t s) { return float(s) / 32767.0f; });
+  clip->seconds = double(mono.size()) / deviceRate_;
   return clips_.emplace(ref.path, std::move(clip)).first->second.get();
 }
 
 bool AudioSystem::Preload(const AssetRef& clip) {
-  if (clip.empty() || !WaitUntilOpen()) return false;
+  if (clip.empty()) return false;
+  if (!WaitUntilOpen()) {
+    // Read all the same, so that a broken file is found however the game runs.
+    if (Resources::Exists()) {
+      Resources& res = Resources::Get();
+      const auto file = res.AssetFile(clip.path);
+      const std::string shown = res.ShownName(file);
+      Synthesize(Resources::ReadJson(file, shown), kCheckRate, shown);
+    }
+    return false;
+  }
   const Clip* c = Load(clip);
   return c && !c->samples.empty();
 }

@@ -19,8 +19,9 @@
 //
 // Clips are sound files of synthesis parameters (see synth.h) named by resource path. Each is
 // synthesised the first time it is played (or preloaded), as mono float samples at the device's
-// rate, and kept for as long as the device stays open. A clip whose file is missing or broken is
-// logged once and then stays silent.
+// rate, and kept for as long as the device stays open. A clip whose file is missing or broken
+// throws DataError naming the file and the field: a broken sound stops the game as a broken level
+// does.
 //
 // A sound takes a free voice (AudioSettings::mixChannels of them) and never cuts off one still
 // playing; when every voice is busy the new sound is dropped. Its volume is
@@ -116,7 +117,8 @@ class AudioSystem {
   AudioSettings& settings() { return settings_; }
 
   // Synthesises `clip` now, so that its first play does not wait for it. False when the device is
-  // closed or the clip cannot be made (logged). Waits for a background opening to end.
+  // closed (the file is still read and checked). Waits for a background opening to end. Throws
+  // DataError for a file that cannot be used.
   bool Preload(const AssetRef& clip);
   // The clip's length in seconds once it is loaded; 0 otherwise.
   double ClipSeconds(const AssetRef& clip) const;
@@ -182,6 +184,8 @@ class AudioSystem {
   std::unordered_map<uint64_t, SoundHandle> startedLoops_;  // pending handle id → its voice
   uint64_t nextPendingId_ = 1;
   int deviceRate_ = 0;
+  // The rate a clip is checked at when no device is open.
+  static constexpr int kCheckRate = 22050;
   int deviceChannels_ = 0;
   std::unique_ptr<Mixer> mixer_;  // while open
   std::vector<float> scratch_;    // the device thread's stereo float buffer

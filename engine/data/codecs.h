@@ -213,6 +213,18 @@ class RecordBuilder {
                        [member](const R& r, const WriteContext& ctx) { return Codec<F>::Write(r.*member, ctx); }});
     return *this;
   }
+  // A field whose value must also pass `check`, which returns what is wrong with it (empty when
+  // nothing is): the load names the file, the object and the field.
+  template <class F, class Check>
+  RecordBuilder& Field(std::string name, F R::*member, Check check) {
+    entries.push_back({std::move(name),
+                       [member, check](R& r, const nlohmann::json& j, const ReadContext& ctx) {
+                         Codec<F>::Read(j, r.*member, ctx);
+                         if (const std::string problem = check(r.*member); !problem.empty()) ctx.Fail(problem);
+                       },
+                       [member](const R& r, const WriteContext& ctx) { return Codec<F>::Write(r.*member, ctx); }});
+    return *this;
+  }
   std::vector<Entry> entries;
 };
 

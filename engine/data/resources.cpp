@@ -7,6 +7,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <cerrno>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -244,22 +246,64 @@ std::string Resources::ShownName(const std::filesystem::path& file) const {
   return rel.empty() ? file.string() : rel.generic_string();
 }
 
-nlohmann::json Resources::ReadJson(const std::filesystem::path& file, const std::string& shownName) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw DataError(shownName, "", "", "cannot read the file");
-  std::stringstream text;
-  text << in.rdbuf();
+std::string Resources::CheckPlainFile(const std::filesystem::path& file) {
+  // Asked without opening: opening a pipe would wait for a writer that never comes.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return errno == ENOENT ? "no such file" : "cannot read the file: " + std::generic_category().message(errno);
+  if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
+  if (!S_ISREG(st.st_mode)) return "is not a plain file (a pipe, a device or a socket)";
+  return {};
+}
+
+size_t Resources::DeepestNesting(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > limit) return i;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+
+nlohmann::json Resources::ParseJson(const std::string& text, const std::string& shownName) {
+  // Refused before parsing, so that nothing that walks a parsed file (the builder, the asset
+  // collector, a check) can recurse deep enough to exhaust the stack.
+  if (const size_t at = DeepestNesting(text, kMaxJsonDepth); at != std::string_view::npos) {
+    throw DataError(shownName, "", "", "values nest more than " + std::to_string(kMaxJsonDepth) + " levels deep (at byte " +
+                                           std::to_string(at) + ")");
+  }
   try {
-    return nlohmann::json::parse(text.str());
+    return nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
     std::string what = e.what();
     if (auto at = what.find("parse error"); at != std::string::npos) what = what.substr(at);
     throw DataError(shownName, "", "", "not valid JSON: " + what);
   } catch (const nlohmann::json::out_of_range&) {
     // A number beyond what a double holds (1e999): read the text again to say where it stands.
-    const NumberPlace place = FindOverflow(text.str());
+    const NumberPlace place = FindOverflow(text);
     throw DataError(shownName, place.objectPath, place.field, "number " + place.number + " out of range");
   }
+}
+
+nlohmann::json Resources::ReadJson(const std::filesystem::path& file, const std::string& shownName) {
+  if (const std::string problem = CheckPlainFile(file); !problem.empty()) throw DataError(shownName, "", "", problem);
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw DataError(shownName, "", "", "cannot read the file");
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseJson(text.str(), shownName);
 }
 
 std::shared_ptr<const Template> Resources::LoadTemplate(std::string_view path) {

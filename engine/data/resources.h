@@ -46,8 +46,20 @@ class Resources {
   // that hold it keep theirs. For a template needed once in a while (a level), not for the ones
   // every level shares.
   void Release(std::string_view path);
-  // Reads and parses a JSON file; throws DataError naming the file on failure.
+  // How deep arrays and objects may nest in a content file: deep enough for objects nested
+  // kMaxObjectDepth levels (two a level, their "children" lists) with their components' fields.
+  static constexpr int kMaxJsonDepth = 256;
+
+  // Reads and parses a JSON file; throws DataError naming the file on failure. Only a plain file
+  // (or a link to one) is read: a folder, a pipe or a device is refused without being opened.
   static nlohmann::json ReadJson(const std::filesystem::path& file, const std::string& shownName);
+  // Parses the text of a content file named `shownName`, as ReadJson does.
+  static nlohmann::json ParseJson(const std::string& text, const std::string& shownName);
+  // Empty when `file` is a plain file (links followed), else why it cannot be read as one.
+  static std::string CheckPlainFile(const std::filesystem::path& file);
+  // Where arrays and objects first nest deeper than `limit` in a JSON text (its byte offset),
+  // or npos. Brackets inside strings do not count.
+  static size_t DeepestNesting(std::string_view text, int limit);
 
   // Drops every loaded template and what is known of the files (after content changed on disk).
   void Clear();

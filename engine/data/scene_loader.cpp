@@ -127,7 +127,15 @@ void AsyncSceneLoad::PrepareSome() {
   for (int n = 0; n < kPreparedPerFrame && prepared_ < steps_.size(); ++n, ++prepared_) {
     const Item& item = steps_[prepared_];
     if (item.preparer) {
-      (*item.preparer)(item.path);
+      // A preparer that finds its file broken fails the load, naming the file.
+      try {
+        (*item.preparer)(item.path);
+      } catch (const std::exception& e) {
+        error_ = e.what();
+        log::Error("{}", error_);
+        ++prepared_;
+        return;
+      }
       continue;
     }
     try {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <set>
 #include <vector>
 
@@ -587,7 +588,12 @@ void BuildBall(const json& d, const std::string& file, MeshData& m) {
   const Pattern& pattern = FindPattern(d, in);
   CheckFields(d, pattern, in);
   const float radius = in.Number("radius", 0.5f);
-  if (radius <= 0.0f) in.Fail("radius", "must be more than 0");
+  // A ball is a hand's size: 10 m is far beyond any, and keeps a mistyped exponent out of the mesh.
+  if (!(radius > 0.0f && radius <= 10.0f)) {
+    std::ostringstream shown;
+    shown << radius;
+    in.Fail("radius", "must be more than 0 and at most 10, found " + shown.str());
+  }
   const glm::mat3 turn = Turn(in.Vec3("rotation", glm::vec3(0.0f)));
   const Paint paint = pattern.paint(in, in.Colour("color", {1, 1, 1, 1}));
   CubeSphere(m, radius, turn, paint);

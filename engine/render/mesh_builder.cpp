@@ -10,11 +10,15 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <sstream>
 
 namespace engine {
 namespace {
 
 using nlohmann::json;
+
+// The longest side or radius a mesh may have, in metres: the whole lane is about 40.
+constexpr float kMaxMeshLength = 100.0f;
 
 struct Reader {
   const json& j;
@@ -35,6 +39,34 @@ struct Reader {
     if (auto it = j.find(key); it != j.end()) Codec<glm::vec3>::Read(*it, v, Ctx(key));
     return v;
   }
+  // A length in metres: above 0 and at most kMaxMeshLength (0 would make a mesh of nothing, a huge
+  // one a mesh of infinities).
+  float Length(const char* key, float def) const {
+    const float v = Float(key, def);
+    if (!(v > 0.0f && v <= kMaxMeshLength)) Ctx(key).Fail(OutOfRange(v, "above 0 and at most " + Shown(kMaxMeshLength)));
+    return v;
+  }
+  glm::vec3 Size(const char* key, glm::vec3 def) const {
+    const glm::vec3 v = Vec3(key, def);
+    for (int i = 0; i < 3; ++i) {
+      if (!(v[i] > 0.0f && v[i] <= kMaxMeshLength)) {
+        Ctx(key).At("[" + std::to_string(i) + "]").Fail(OutOfRange(v[i], "above 0 and at most " + Shown(kMaxMeshLength)));
+      }
+    }
+    return v;
+  }
+  // A share from 0 to 1 (gloss, glow).
+  float Fraction(const char* key, float def) const {
+    const float v = Float(key, def);
+    if (!(v >= 0.0f && v <= 1.0f)) Ctx(key).Fail(OutOfRange(v, "from 0 to 1"));
+    return v;
+  }
+  static std::string Shown(float v) {
+    std::ostringstream text;
+    text << v;
+    return text.str();
+  }
+  static std::string OutOfRange(float v, const std::string& range) { return "must be " + range + ", found " + Shown(v); }
   glm::vec4 Colour(const char* key, glm::vec4 def) const {
     Color c{def.r, def.g, def.b, def.a};
     if (auto it = j.find(key); it != j.end()) Codec<Color>::Read(*it, c, Ctx(key));
@@ -242,17 +274,17 @@ MeshData BuildMesh(const json& d, const std::string& file) {
   const glm::vec4 color = in.Colour("color", {1, 1, 1, 1});
   const bool bottom = d.value("pivot", std::string("center")) == "bottom";
   MeshData m;
-  m.emissive = in.Float("emissive", 0.0f);
-  m.gloss = std::clamp(in.Float("gloss", 0.0f), 0.0f, 1.0f);
+  m.emissive = in.Fraction("emissive", 0.0f);
+  m.gloss = in.Fraction("gloss", 0.0f);
   m.castShadows = d.value("castShadows", true);
 
   if (shape == "box" || shape == "cube") {
-    const glm::vec3 size = shape == "cube" ? glm::vec3(in.Float("size", 1.0f)) : in.Vec3("size", glm::vec3(1.0f));
+    const glm::vec3 size = shape == "cube" ? glm::vec3(in.Length("size", 1.0f)) : in.Size("size", glm::vec3(1.0f));
     const glm::vec3 lo = bottom ? glm::vec3(-size.x / 2, 0, -size.z / 2) : -size / 2.0f;
     Box(m, lo, lo + size, color);
   } else if (shape == "roundedBox") {
-    const glm::vec3 size = in.Vec3("size", glm::vec3(1.0f));
-    const float r = std::min(in.Float("bevel", 0.06f), 0.5f * std::min({size.x, size.y, size.z}));
+    const glm::vec3 size = in.Size("size", glm::vec3(1.0f));
+    const float r = std::min(in.Length("bevel", 0.06f), 0.5f * std::min({size.x, size.y, size.z}));
     const glm::vec3 offset = bottom ? glm::vec3(0, size.y / 2, 0) : glm::vec3(0.0f);
     RoundedBox(m, size, r, offset, color);
     if (auto it = d.find("marks"); it != d.end()) {
@@ -260,12 +292,12 @@ MeshData BuildMesh(const json& d, const std::string& file) {
       WallMarks(m, it->get<std::string>(), size, offset, in.Colour("markColor", {1, 1, 1, 1}), file);
     }
   } else if (shape == "sphere") {
-    Sphere(m, in.Float("radius", 0.5f), glm::vec3(0.0f), color);
+    Sphere(m, in.Length("radius", 0.5f), glm::vec3(0.0f), color);
   } else if (shape == "ball") {
     BuildBall(d, file, m);
   } else if (shape == "pin") {
-    const float h = in.Float("height", 1.0f);
-    const float r = in.Float("radius", 0.16f) / 0.165f;  // the profile's widest is 0.165 of the height
+    const float h = in.Length("height", 1.0f);
+    const float r = in.Length("radius", 0.16f) / 0.165f;  // the profile's widest is 0.165 of the height
     const glm::vec4 stripe = in.Colour("stripe", {0.91f, 0.2f, 0.24f, 1.0f});
     std::vector<glm::vec2> profile;
     for (auto [y, w] : std::vector<std::pair<float, float>>{{0.0f, 0.085f}, {0.03f, 0.11f}, {0.12f, 0.15f}, {0.25f, 0.165f},
@@ -279,7 +311,7 @@ MeshData BuildMesh(const json& d, const std::string& file) {
       return (t > 0.585f && t < 0.615f) || (t > 0.655f && t < 0.685f) ? stripe : color;
     });
   } else if (shape == "prism") {
-    const glm::vec3 s = in.Vec3("size", {2, 1, 1.5f});
+    const glm::vec3 s = in.Size("size", {2, 1, 1.5f});
     const glm::vec3 tip(0, 0, s.z / 2), l(-s.x / 2, 0, -s.z / 2), r(s.x / 2, 0, -s.z / 2), up(0, s.y, 0);
     Quad(m, l, l + up, tip + up, tip, color);
     Quad(m, tip, tip + up, r + up, r, color);
@@ -288,9 +320,9 @@ MeshData BuildMesh(const json& d, const std::string& file) {
     for (auto p : {l + up, r + up, tip + up}) m.vertices.push_back({p, {0, 1, 0}, color});
     m.indices.insert(m.indices.end(), {base, base + 2, base + 1});
   } else if (shape == "disc") {
-    Cylinder(m, in.Float("radius", 1.0f), 0.0f, in.Float("height", 0.1f), color, 48);
+    Cylinder(m, in.Length("radius", 1.0f), 0.0f, in.Length("height", 0.1f), color, 48);
   } else if (shape == "speedPad") {
-    const glm::vec3 s = in.Vec3("size", {2, 0.05f, 3});
+    const glm::vec3 s = in.Size("size", {2, 0.05f, 3});
     const glm::vec4 arrow = in.Colour("arrow", {1, 1, 1, 1});
     Box(m, {-s.x / 2, 0, -s.z / 2}, {s.x / 2, s.y, s.z / 2}, color);
     for (int i = 0; i < 3; ++i) {  // three chevrons pointing along +z
@@ -301,7 +333,7 @@ MeshData BuildMesh(const json& d, const std::string& file) {
       Quad(m, {-t * 0.5f, y, z + 0.05f}, {t * 0.5f, y, z + 0.05f}, {w, y, z - 0.3f}, {w - t, y, z - 0.3f}, arrow);
     }
   } else if (shape == "bomb") {
-    const float radius = in.Float("radius", 0.4f);
+    const float radius = in.Length("radius", 0.4f);
     const glm::vec4 fuse = in.Colour("fuse", {0.85f, 0.7f, 0.45f, 1.0f});
     Sphere(m, radius, glm::vec3(0.0f), color);
     MeshData cap;
@@ -316,6 +348,26 @@ MeshData BuildMesh(const json& d, const std::string& file) {
     Sphere(m, radius * 0.1f, {0, radius * 1.5f, 0}, in.Colour("spark", {1.0f, 0.55f, 0.1f, 1.0f}), 6, 8);
   } else {
     throw DataError(file, "", "shape", "unknown shape '" + shape + "'");
+  }
+  return m;
+}
+
+MaterialData ReadMaterial(const json& d, const std::string& file) {
+  if (!d.is_object()) throw DataError(file, "", "", "a material file holds one object");
+  for (auto it = d.begin(); it != d.end(); ++it) {
+    if (it.key() != "color" && it.key() != "emissive" && it.key() != "pattern") {
+      throw DataError(file, "", it.key(), "not a field of a material (color, emissive, pattern)");
+    }
+  }
+  Reader in{d, file};
+  MaterialData m;
+  m.color = in.Colour("color", m.color);
+  m.emissive = in.Fraction("emissive", 0.0f);
+  if (auto it = d.find("pattern"); it != d.end()) {
+    if (!it->is_string() || *it != "lanes") {
+      throw DataError(file, "", "pattern", "unknown pattern " + it->dump() + " (the one pattern is \"lanes\")");
+    }
+    m.lanes = true;
   }
   return m;
 }

@@ -35,4 +35,16 @@ struct MeshData {
 // Throws DataError naming `shownName` and the field when the description is wrong.
 MeshData BuildMesh(const nlohmann::json& description, const std::string& shownName);
 
+// A material file: {"color": "#155c33", "emissive": 0.2, "pattern": "lanes"}, every field optional.
+// "pattern" names a look drawn over the colour; the one there is, "lanes", stripes a lane.
+struct MaterialData {
+  glm::vec4 color{1.0f};
+  float emissive = 0.0f;  // 0 to 1
+  bool lanes = false;
+};
+
+// Throws DataError naming `shownName` and the field for an unknown field, a pattern that is not
+// one of the patterns or a value out of its range.
+MaterialData ReadMaterial(const nlohmann::json& description, const std::string& shownName);
+
 }  // namespace engine

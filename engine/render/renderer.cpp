@@ -1,6 +1,5 @@
 #include "engine/render/renderer.h"
 
-#include "engine/core/log.h"
 #include "engine/data/data_error.h"
 #include "engine/data/resources.h"
 #include "engine/physics/physics.h"
@@ -334,7 +333,6 @@ struct Renderer::Impl {
   GLuint skyVao = 0;
   std::unordered_map<std::string, GpuMesh> meshes;
   std::unordered_map<std::string, Material> materials;
-  std::unordered_map<std::string, bool> broken;  // meshes and materials already reported
   int drawCalls = 0;
   bool drewLastFrame = false;
   bool mustDraw = true;  // the window's picture may be lost or stale: draw the next frame whatever it shows
@@ -486,18 +484,12 @@ struct Renderer::Impl {
   }
 
   GpuMesh* MeshFor(const std::string& path) {
+    if (path.empty()) return nullptr;  // a widget or filter with no mesh draws nothing
     if (auto it = meshes.find(path); it != meshes.end()) return &it->second;
-    if (broken.count(path)) return nullptr;
-    MeshData data;
-    try {
-      Resources& res = Resources::Get();
-      const auto file = res.AssetFile(path);
-      data = BuildMesh(Resources::ReadJson(file, res.ShownName(file)), res.ShownName(file));
-    } catch (const std::exception& e) {
-      log::Error("{}", e.what());
-      broken[path] = true;
-      return nullptr;
-    }
+    // A broken mesh stops the game (DataError), as a broken level does.
+    Resources& res = Resources::Get();
+    const auto file = res.AssetFile(path);
+    const MeshData data = BuildMesh(Resources::ReadJson(file, res.ShownName(file)), res.ShownName(file));
     return &Upload(path, data);
   }
 
@@ -538,24 +530,14 @@ struct Renderer::Impl {
     static const Material plain;
     if (path.empty()) return plain;
     if (auto it = materials.find(path); it != materials.end()) return it->second;
+    // A broken material stops the game (DataError), as a broken level does.
+    Resources& res = Resources::Get();
+    const auto file = res.AssetFile(path);
+    const MaterialData data = ReadMaterial(Resources::ReadJson(file, res.ShownName(file)), res.ShownName(file));
     Material m;
-    try {
-      Resources& res = Resources::Get();
-      const auto file = res.AssetFile(path);
-      const auto j = Resources::ReadJson(file, res.ShownName(file));
-      ReadContext ctx;
-      ctx.file = res.ShownName(file);
-      if (auto it = j.find("color"); it != j.end()) {
-        Color c;
-        ctx.field = "color";
-        Codec<Color>::Read(*it, c, ctx);
-        m.color = {c.r, c.g, c.b, c.a};
-      }
-      m.emissive = j.value("emissive", 0.0f);
-      m.pattern = j.value("pattern", std::string()) == "lanes" ? 1.0f : 0.0f;
-    } catch (const std::exception& e) {
-      log::Error("{}", e.what());
-    }
+    m.color = data.color;
+    m.emissive = data.emissive;
+    m.pattern = data.lanes ? 1.0f : 0.0f;
     return materials.emplace(path, m).first->second;
   }
 
@@ -708,7 +690,7 @@ void Renderer::Invalidate() { impl_->mustDraw = true; }
 bool Renderer::drewLastFrame() const { return impl_->drewLastFrame; }
 uint64_t Renderer::framesDrawn() const { return impl_->framesDrawn; }
 
-bool Renderer::PrepareMesh(const std::string& path) { return impl_->MeshFor(path) != nullptr; }
+void Renderer::PrepareMesh(const std::string& path) { impl_->MeshFor(path); }
 
 int Renderer::drawCallsLastFrame() const { return impl_->drawCalls; }
 int Renderer::width() const { return impl_->width; }

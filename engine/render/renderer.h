@@ -50,8 +50,9 @@ class Renderer : public EngineSystem {
   void Render() override;
 
   // Builds the mesh file's geometry and uploads it now, so that the first frame that draws it does
-  // not stop to. False (logged once) for a mesh that cannot be made.
-  bool PrepareMesh(const std::string& path);
+  // not stop to. A mesh (or a material) that cannot be used throws DataError naming the file and
+  // its field, here or at the first frame that draws it: it stops the game as a broken level does.
+  void PrepareMesh(const std::string& path);
 
   // Writes the last drawn frame as a PNG. False with a message on failure.
   bool SaveScreenshot(const std::filesystem::path& file, std::string* error);

@@ -3,12 +3,33 @@
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
+#include <csignal>
+
 namespace engine {
+namespace {
+
+// A hang-up (the terminal that started the game closed, or a session manager's request) ends the
+// run as a termination does: SDL turns SIGINT and SIGTERM into a quit, and this flag does the same
+// for SIGHUP, so the run saves, dumps its state and exits 0 instead of dying with status 129.
+volatile std::sig_atomic_t g_hangUp = 0;
+
+extern "C" void NoteHangUp(int) { g_hangUp = 1; }
+
+void CatchHangUp() {
+  struct sigaction action {};
+  action.sa_handler = NoteHangUp;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+}  // namespace
 
 Window::~Window() { Close(); }
 
 bool Window::Open(const WindowOptions& options, std::string* error) {
   if (options.offscreen) SDL_setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  CatchHangUp();
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
@@ -76,6 +97,7 @@ glm::vec2 Window::ToPixels(float x, float y) const {
 
 WindowEvents Window::PumpEvents(Input& input) {
   WindowEvents out;
+  if (g_hangUp) out.quit = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {

@@ -28,7 +28,7 @@ struct WindowOptions {
 };
 
 struct WindowEvents {
-  bool quit = false;
+  bool quit = false;  // the window closed, or the process was asked to end (SIGINT, SIGTERM, SIGHUP)
   bool wentToBackground = false;
   bool cameToForeground = false;
   bool resized = false;

@@ -5,14 +5,36 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 namespace engine {
 namespace {
+
+// Appends `text` to the plain file `path` (made when absent); empty when it all went in, else why
+// not. Opened without waiting, so a pipe in its place (with no reader) never holds up the game.
+std::string AppendTo(const std::filesystem::path& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return std::generic_category().message(errno);
+  struct stat st {};
+  std::string problem;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) problem = "not a plain file";
+  for (size_t done = 0; problem.empty() && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) problem = n < 0 ? std::generic_category().message(errno) : "nothing could be written";
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return problem;
+}
 
 // One analytics.jsonl for both SDKs.
 class EventFile {
@@ -36,11 +58,9 @@ class EventFile {
 
     std::lock_guard lock(mutex_);
     const std::filesystem::path path = folder_ / analytics::kFileName;
-    std::ofstream out(path, std::ios::app | std::ios::binary);
-    out << text;
-    out.flush();
-    if (out) return;
-    if (!warned_) log::Warn("Analytics: cannot write {}; events are lost until the folder changes", path.string());
+    const std::string problem = AppendTo(path, text);
+    if (problem.empty()) return;
+    if (!warned_) log::Warn("Analytics: cannot write {}: {}; events are lost until the folder changes", path.string(), problem);
     warned_ = true;
   }
 

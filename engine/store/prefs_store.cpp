@@ -8,6 +8,7 @@
 #include <climits>
 #include <ctime>
 #include <system_error>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -124,6 +125,34 @@ std::variant<long long, std::string> ColumnValue(sqlite3_stmt* stmt, int column)
   return std::string(ColumnText(stmt, column));
 }
 
+// What kind of thing stands at `path` when it is not a plain file: "a folder", "a pipe" ...
+std::string OddKind(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::fifo: return "a pipe";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    default: return "not a plain file";
+  }
+}
+
+// The store and its journal files must be plain files (or links to them) when they exist. Asked
+// without opening anything: SQLite would wait for ever on a pipe, and with a folder as its -shm
+// file it would open the store and then fail every save.
+void RefuseOddFiles(const fs::path& file) {
+  std::vector<fs::path> paths{file};
+  for (const char* suffix : kCompanionSuffixes) paths.push_back(WithSuffix(file, suffix));
+  for (const fs::path& path : paths) {
+    std::error_code ec;
+    const fs::file_type type = fs::status(path, ec).type();
+    if (type == fs::file_type::not_found || type == fs::file_type::regular || ec) continue;
+    throw StoreError("cannot open prefs store \"" + file.string() + "\": \"" + path.string() + "\" is " + OddKind(type) +
+                         ", not a file; move it away to play",
+                     false);
+  }
+}
+
 }  // namespace
 
 void PrefsStore::CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -131,6 +160,7 @@ void PrefsStore::Finalize::operator()(sqlite3_stmt* stmt) const { sqlite3_finali
 
 PrefsStore::PrefsStore(std::filesystem::path file, Access access) : file_(std::move(file)) {
   const bool readOnly = access == Access::kReadOnly;
+  RefuseOddFiles(file_);
   sqlite3* db = nullptr;
   const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   const int rc = sqlite3_open_v2(file_.c_str(), &db, flags, nullptr);
@@ -253,10 +283,26 @@ void PrefsStore::CheckSchema() const {
   sqlite3_bind_int(marks.get(), 1, kApplicationId);
   sqlite3_bind_int(marks.get(), 2, kSchemaVersion);
   if (sqlite3_step(marks.get()) != SQLITE_ROW) Fail("cannot read");
+  RefuseNewerVersion();
   if (sqlite3_column_int(marks.get(), 0) != 1) {
     throw StoreError("\"" + file_.string() + "\" is not a Pinflick prefs store of this version (wrong schema)",
                      true);
   }
+}
+
+// A store of a later version of the game is the player's progress, not damage: setting it aside
+// would start them at nothing after a downgrade. It is left exactly as it is.
+void PrefsStore::RefuseNewerVersion() const {
+  Statement version = Prepare(
+      "SELECT (SELECT application_id FROM pragma_application_id),"
+      "       (SELECT user_version FROM pragma_user_version)");
+  if (sqlite3_step(version.get()) != SQLITE_ROW) Fail("cannot read");
+  const int stored = sqlite3_column_int(version.get(), 1);
+  if (sqlite3_column_int(version.get(), 0) != kApplicationId || stored <= kSchemaVersion) return;
+  throw StoreError("prefs store \"" + file_.string() + "\" was written by a newer version of the game (store version " +
+                       std::to_string(stored) + "; this one reads version " + std::to_string(kSchemaVersion) +
+                       "); it is left as it is: play it with that version",
+                   false);
 }
 
 std::optional<PrefsStore::Value> PrefsStore::Lookup(std::string_view key) const {

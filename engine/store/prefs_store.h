@@ -56,6 +56,9 @@ class PrefsStore {
   // Opens the store, creating the file (not its folder) when absent; an empty file is a new store.
   // For kReadWrite, a file that cannot be written (read-only file or folder) is a StoreError: a run
   // must not go on as if its saves would last. A missing or unreachable folder is named with why.
+  // The file or one of its journal files being a folder, a pipe or a device is a StoreError (not
+  // damage), found without opening it; so is a store written by a newer version of the game,
+  // which is left untouched.
   explicit PrefsStore(std::filesystem::path file, Access access = Access::kReadWrite);
   // Closes without saving: the game decides when held writes reach the disk.
   ~PrefsStore();
@@ -115,6 +118,7 @@ class PrefsStore {
   bool IsNewFile() const;
   void CreateSchema();
   void CheckSchema() const;
+  void RefuseNewerVersion() const;
   void UseWal() const;
   void Hold(std::string_view key, std::optional<Value> value);
   std::optional<Value> Lookup(std::string_view key) const;

@@ -1,7 +1,9 @@
 #include "engine/ui/font_atlas.h"
 
 #include "engine/core/log.h"
+#include "engine/data/data_error.h"
 #include "engine/data/resources.h"
+#include "engine/ui/font_check.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -43,14 +45,33 @@ uint64_t GlyphKey(FontFace face, char32_t codepoint, int pixelSize) {
   return (static_cast<uint64_t>(face) << 40) | (static_cast<uint64_t>(pixelSize) << 24) | static_cast<uint64_t>(codepoint);
 }
 
+// The content folder's copy of the font when it has one (anything at its name, so that a folder
+// or a pipe there is refused rather than passed over), else the system's.
 std::filesystem::path FindFontFile(FontFace face) {
   const FontFile& f = kFontFiles[static_cast<size_t>(face)];
   if (Resources::Exists()) {
     const std::string path = std::string("fonts/") + f.name;
     Resources& res = Resources::Get();
-    if (res.AssetExists(path)) return res.AssetFile(path);
+    const std::filesystem::path file = res.AssetFile(path);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return file;
   }
   return f.systemPath;
+}
+
+// The font's bytes, checked. Throws DataError naming the file when it cannot be read or used.
+std::vector<unsigned char> ReadFontFile(const std::filesystem::path& file) {
+  const std::string shown = Resources::Exists() ? Resources::Get().ShownName(file) : file.string();
+  if (const std::string problem = Resources::CheckPlainFile(file); !problem.empty()) {
+    throw DataError(shown, "", "", "cannot read the font: " + problem);
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in && !in.eof()) throw DataError(shown, "", "", "cannot read the font");
+  if (const std::string problem = CheckFontBytes(bytes); !problem.empty()) {
+    throw DataError(shown, "", "", "not a font the game can use: " + problem);
+  }
+  return bytes;
 }
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -140,13 +161,11 @@ struct FontAtlas::Impl {
   static void Load(FontFace face, FaceData& f) {
     f.tried = true;
     const auto file = FindFontFile(face);
-    std::ifstream in(file, std::ios::binary);
-    f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const int offset = f.bytes.empty() ? -1 : stbtt_GetFontOffsetForIndex(f.bytes.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(&f.info, f.bytes.data(), offset)) {
-      log::Error("cannot read the font {}: its text draws as nothing", file.string());
+    f.bytes = ReadFontFile(file);
+    if (!stbtt_InitFont(&f.info, f.bytes.data(), 0)) {
       f.bytes.clear();
-      return;
+      throw DataError(Resources::Exists() ? Resources::Get().ShownName(file) : file.string(), "", "",
+                      "not a font the game can use");
     }
     f.ok = true;
     f.emScale = stbtt_ScaleForMappingEmToPixels(&f.info, 1.0f);

@@ -12,8 +12,9 @@
 // drew with older cells draws again and the renderer uploads the whole texture.
 //
 // The fonts are read on first use from the content folder's fonts/ (the app's build copies them
-// there) or, when absent, from the system's font folders. A font that cannot be read is logged once;
-// its glyphs are then blank.
+// there) or, when absent, from the system's font folders. They are checked before use (font_check.h):
+// a font that cannot be read or used throws DataError naming the file, from the first call that
+// needs it, and stops the game as a broken level does.
 //
 // Main thread only.
 #pragma once
@@ -39,7 +40,7 @@ struct AtlasGlyph {
   glm::vec2 size{0.0f};    // the cell in raster pixels, padding included
   float spread = 0.0f;     // raster pixels from the outline to where the field reaches 0 or 1
   int pixelSize = 0;       // raster pixels per em
-  bool blank = true;       // nothing to draw (a space, or a font that could not be read)
+  bool blank = true;       // nothing to draw (a space)
 };
 
 // Vertical metrics of a font, as fractions of its em; y up from the baseline.

@@ -43,6 +43,8 @@ void SpriteSheet::Load(const nlohmann::json& file, const std::string& shownName)
       if (!IsLookField(field.key())) ctx.Fail("not a field of a sprite's look");
       type.FindField(field.key())->read(*look, field.value(), ctx);
     }
+    const ValueContext values{shownName, entry.key(), "Sprite."};
+    for (const ValueCheckFn& check : type.valueChecks) check(*look, values);
     looks.emplace(entry.key(), std::move(look));
   }
   looks_ = std::move(looks);
@@ -58,13 +60,10 @@ void SpriteSheet::LoadContentFile() {
     return;
   }
   Resources& res = Resources::Get();
-  try {
-    const auto path = res.AssetFile(kFile);
-    shownName_ = res.ShownName(path);
-    Load(Resources::ReadJson(path, shownName_), shownName_);
-  } catch (const DataError& e) {
-    log::Error("{}", e.what());
-  }
+  // A broken file stops the game (DataError), as a broken level does.
+  const auto path = res.AssetFile(kFile);
+  shownName_ = res.ShownName(path);
+  Load(Resources::ReadJson(path, shownName_), shownName_);
 }
 
 const Sprite* SpriteSheet::Find(std::string_view name) {

@@ -32,8 +32,14 @@ class SpriteSheet {
   SpriteSheet& operator=(const SpriteSheet&) = delete;
 
   // The look called `name`, the file being read from the content folder on first use. Null when
-  // there is none; logged once per name (and once when the file cannot be read).
+  // there is none; logged once per name. A file that cannot be read or holds a broken look throws
+  // DataError (naming the file, the look and the field) from that first use.
   const Sprite* Find(std::string_view name);
+
+  // Reads the content file now, if it has not been read: throws as the first Find would.
+  void Preload() {
+    if (!loaded_) LoadContentFile();
+  }
 
   // Replaces every look with those of a parsed file. Throws DataError naming `shownName`, the
   // look and the field when a look is not an object of look fields with good values; the looks

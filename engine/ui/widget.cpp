@@ -7,9 +7,36 @@
 #include "engine/ui/shake.h"
 #include "engine/ui/tween.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <string>
 #include <utility>
 
 namespace engine {
+namespace {
+
+// The widest a look's measure may reach, in canvas units: ten design canvases tall. Beyond it a
+// value is a slip (a shadow of 1e9), and drawing it would cover the screen or overflow.
+constexpr float kMaxCanvasMeasure = 12800.0f;
+
+void RequireMeasure(float value, const char* field, const ValueContext& ctx) {
+  if (!(value >= 0.0f && value <= kMaxCanvasMeasure)) {
+    ctx.Fail(field, "must be from 0 to " + std::to_string(static_cast<int>(kMaxCanvasMeasure)) + " canvas units, found " +
+                        nlohmann::json(value).dump());
+  }
+}
+
+void RequireOffset(const glm::vec2& value, const char* field, const ValueContext& ctx) {
+  for (const float v : {value.x, value.y}) {
+    if (!(std::abs(v) <= kMaxCanvasMeasure)) {
+      ctx.Fail(field, "must lie within " + std::to_string(static_cast<int>(kMaxCanvasMeasure)) + " canvas units, found " +
+                          nlohmann::json(v).dump());
+    }
+  }
+}
+
+}  // namespace
 
 void RegisterWidgetTypes() {
   auto& r = TypeRegistry::Get();
@@ -31,7 +58,12 @@ void RegisterWidgetTypes() {
       .Field("align", &Label::align)
       .Field("outline", &Label::outline)
       .Field("outlineColor", &Label::outlineColor)
-      .Field("shadow", &Label::shadow);
+      .Field("shadow", &Label::shadow)
+      .CheckValues([](const Label& l, const ValueContext& ctx) {
+        RequireMeasure(l.fontSize, "fontSize", ctx);
+        RequireMeasure(l.outline, "outline", ctx);
+        RequireMeasure(l.shadow, "shadow", ctx);
+      });
   r.Register<Sprite>("Sprite")
       .Base<Widget>()
       .Field("spriteName", &Sprite::spriteName)
@@ -49,7 +81,16 @@ void RegisterWidgetTypes() {
       .Field("icon", &Sprite::icon)
       .Field("iconSize", &Sprite::iconSize)
       .Field("iconColor", &Sprite::iconColor)
-      .Field("iconOffset", &Sprite::iconOffset);
+      .Field("iconOffset", &Sprite::iconOffset)
+      .CheckValues([](const Sprite& sp, const ValueContext& ctx) {
+        RequireMeasure(sp.radius, "radius", ctx);
+        RequireMeasure(sp.edge, "edge", ctx);
+        RequireMeasure(sp.border, "border", ctx);
+        RequireMeasure(sp.shadow, "shadow", ctx);
+        RequireMeasure(sp.iconSize, "iconSize", ctx);
+        RequireOffset(sp.shadowOffset, "shadowOffset", ctx);
+        RequireOffset(sp.iconOffset, "iconOffset", ctx);
+      });
   r.Register<Slider>("Slider")
       .Base<Widget>()
       .Field("value", &Slider::value)

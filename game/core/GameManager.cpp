@@ -135,7 +135,7 @@ void GameManager::SwitchStyle() {
 void GameManager::UpdateCoin(int addCoin) {
   // Showing the balance is no reason to overwrite it: a stored balance the game cannot read (it
   // warns of it, and reads 0) stays as it is until coins are really won or spent.
-  if (addCoin != 0 || !PlayerPrefs::HoldsUnreadableInt("Coin")) SetCoin(Coin() + addCoin);
+  if (addCoin != 0 || !PlayerPrefs::HoldsUnreadableInt("Coin")) SetCoin(CoinAfter(addCoin));
   if (!coinLabel) return;
   // A counter that rolls counts up to the new balance; a plain label shows it at once.
   if (auto* roll = coinLabel->gameObject().GetComponent<engine::NumberRoll>()) {

@@ -36,6 +36,10 @@ struct PlayerData {
   engine::TemplateRef ballTemplate;  // the ball launched with this skin
 };
 
+// Empty when `price` is a price the shop can ask: no text (not for sale) or a whole number of
+// coins from 0 to 2147483647 in decimal digits; else what is wrong with it.
+std::string CheckPrice(const std::string& price);
+
 // "001" for 1.
 std::string ThreeDigitId(int n);
 
@@ -60,7 +64,7 @@ template <>
 struct RecordFields<pinflick::PlayerData> {
   static void Describe(RecordBuilder<pinflick::PlayerData>& b) {
     b.Field("id", &pinflick::PlayerData::id)
-        .Field("price", &pinflick::PlayerData::price)
+        .Field("price", &pinflick::PlayerData::price, pinflick::CheckPrice)
         .Field("unlocked", &pinflick::PlayerData::unlocked)
         .Field("playerMesh", &pinflick::PlayerData::playerMesh)
         .Field("ballTemplate", &pinflick::PlayerData::ballTemplate);

@@ -4,8 +4,10 @@
 #include "engine/device/shared_clock.h"
 #include "engine/store/player_prefs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <limits>
 
 namespace pinflick {
 
@@ -35,6 +37,11 @@ void TarvoGameManager::SetCoin(int value) {
   coin = value;
   PlayerPrefs::SetInt("Coin", value);
   PlayerPrefs::Save();
+}
+
+int TarvoGameManager::CoinAfter(int change) {
+  const long long sum = static_cast<long long>(Coin()) + change;
+  return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 int TarvoGameManager::Gold() {

@@ -32,6 +32,9 @@ class TarvoGameManager : public engine::Component {
   // "Coin": read from the store on every read; written and saved on every write.
   static int Coin();
   static void SetCoin(int value);
+  // The balance after `change` coins (won, or spent when negative): held at the int's limits
+  // rather than wrapping, so a rich player's win never turns the balance negative.
+  static int CoinAfter(int change);
   static int Gold();
   static void SetGold(int value);
   static float TimeLastAdFinished() { return _timeLastAdFinished; }

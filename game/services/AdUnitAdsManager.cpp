@@ -77,6 +77,9 @@ void AdUnitAdsManager::ShowInterstitial() {
 bool AdUnitAdsManager::CanPlayAd() { return rewardBasedVideo && rewardBasedVideo->IsLoaded(); }
 
 void AdUnitAdsManager::PlayAd(ResultCallback callback) {
+  // A wait for the last video's late reward ends here with that video's "fail", to its own
+  // caller: the new video never gets the last one's answer, and its own reward is not dropped.
+  if (grace_) Deliver("fail");
   CallBack_FinishAd = std::move(callback);
   // A new request waits for its own one result.
   resultSent_ = false;
@@ -111,13 +114,13 @@ void AdUnitAdsManager::HandleRewardBasedVideoRewarded(const sdk::Reward& reward)
 
 void AdUnitAdsManager::HandleRewardBasedVideoClosed() {
   engine::log::Debug("HandleRewardBasedVideoClosed event received ");
-  const bool firstClose = !closeAds;
   closeAds = true;
   if (canGetGold) {
     Deliver("success");
-  } else if (firstClose && !resultSent_) {
-    // The reward may still be on its way: networks send it after the close too.
-    if (grace_) StopRoutine(grace_);
+  } else if (!resultSent_ && !grace_) {
+    // The reward may still be on its way: networks send it after the close too. A close repeated
+    // while that wait runs changes nothing; a close with no started event before it (the flags
+    // still those of an earlier, unrewarded video) waits and answers as well.
     grace_ = StartRoutine(AwaitReward());
   }
   RequestRewardedVideo();

@@ -32,7 +32,20 @@ bool LowerHex(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-bool Https(std::string_view s) { return s.rfind("https://", 0) == 0 && s.size() > 8 && s.find(' ') == std::string_view::npos; }
+// The longest web address taken: what browsers and app stores reliably open.
+constexpr size_t kMaxUrlLength = 2048;
+// The longest of any other setting (ids, keys, names, a host and port).
+constexpr size_t kMaxSettingLength = 255;
+
+bool Https(std::string_view s) {
+  return s.rfind("https://", 0) == 0 && s.size() > 8 && s.size() <= kMaxUrlLength && s.find(' ') == std::string_view::npos;
+}
+
+// A control character (a NUL, a line feed, an escape) in a setting would be taken into addresses,
+// log lines and files as it stands: a line feed in an address forges a log line.
+bool HasControlCharacter(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
 
 // com.example.Name: dotted identifiers, at least two.
 bool JavaClassName(std::string_view s) {
@@ -56,6 +69,7 @@ struct Rule {
   std::string BuildSettings::*field;
   std::function<bool(std::string_view)> valid;
   const char* shape;  // what the value must look like, for the error
+  size_t longest = kMaxSettingLength;
 };
 
 }  // namespace
@@ -74,10 +88,10 @@ BuildSettings BuildSettings::Load(engine::Resources& resources) {
       {"placementGameId", &BuildSettings::placementGameId, [](auto s) { return s.size() == 7 && Digits(s); }, "7 decimal digits"},
       {"analyticsAppKey", &BuildSettings::analyticsAppKey, [](auto s) { return s.size() == 24 && LowerHex(s); }, "24 lowercase hexadecimal characters"},
       {"storeName", &BuildSettings::storeName, [](auto s) { return !s.empty() && s.size() <= 64; }, "a store's name"},
-      {"storePage", &BuildSettings::storePage, Https, "an https:// address"},
+      {"storePage", &BuildSettings::storePage, Https, "an https:// address", kMaxUrlLength},
       {"nativeAdsClass", &BuildSettings::nativeAdsClass, JavaClassName, "a fully qualified class name (com.example.Name)"},
-      {"termsUrl", &BuildSettings::termsUrl, Https, "an https:// address"},
-      {"privacyUrl", &BuildSettings::privacyUrl, Https, "an https:// address"},
+      {"termsUrl", &BuildSettings::termsUrl, Https, "an https:// address", kMaxUrlLength},
+      {"privacyUrl", &BuildSettings::privacyUrl, Https, "an https:// address", kMaxUrlLength},
       {"timeServer", &BuildSettings::timeServer, [](auto s) { return !s.empty(); }, "HOST[:PORT] or off"},
   };
   BuildSettings out;
@@ -87,6 +101,13 @@ BuildSettings BuildSettings::Load(engine::Resources& resources) {
     if (!it->is_string()) throw engine::DataError(shown, "", r.key, "expected a text: " + std::string(r.shape));
     const std::string value = it->get<std::string>();
     // The value is a key or an id: the error says what is wrong, never what it is.
+    if (HasControlCharacter(value)) {
+      throw engine::DataError(shown, "", r.key, "holds a control character (such as a NUL or a line break); expected " + std::string(r.shape));
+    }
+    if (value.size() > r.longest) {
+      throw engine::DataError(shown, "", r.key, "is " + std::to_string(value.size()) + " characters long, more than the " +
+                                                    std::to_string(r.longest) + " it may hold");
+    }
     if (!r.valid(value)) throw engine::DataError(shown, "", r.key, "not of the right shape: expected " + std::string(r.shape));
     out.*r.field = value;
   }

@@ -3,7 +3,6 @@
 #include "game/core/GameManager.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
-#include "engine/core/log.h"
 #include "game/ui/EndPanel.h"
 #include "game/ui/RevivePanel.h"
 #include "engine/device/url.h"
@@ -33,7 +32,6 @@ void SDKManager::InitSDK() {
 }
 
 void SDKManager::AnalyticsGameEvent(const std::string& eventKey) {
-  engine::log::Debug("analytics event {}", eventKey);
   SdkBridge::Get().UM_Event(eventKey);
 }
 

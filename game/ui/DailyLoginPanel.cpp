@@ -80,7 +80,7 @@ void DailyLoginPanel::PlayAdsSuccess() {
 void DailyLoginPanel::Spin(bool isByAds) {
   theLuckyRoller->StartMove(isByAds);
   // Credited now and saved; shown when the wheel stops.
-  TarvoGameManager::SetCoin(TarvoGameManager::Coin() + CoinsOf(theLuckyRoller->randIndex));
+  TarvoGameManager::SetCoin(TarvoGameManager::CoinAfter(CoinsOf(theLuckyRoller->randIndex)));
   if (wonLabel) wonLabel->gameObject().SetActive(false);
   RefreshSpinButton();
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -279,6 +280,24 @@ TEST_F(RealWindowTest, PlayClickedAndADragLaunchesABall) {
   // With no --seed a windowed game starts from the clock, not from the headless runs' seed 1.
   EXPECT_NE(end.value("seed", uint64_t{1}), uint64_t{1}) << end.dump();
   EXPECT_NE(ReadFileText(scratch_.Path() / "game.log").find("--seed"), std::string::npos) << "the seed is not logged";
+}
+
+// Asked to end by a signal, as a terminal closing (SIGHUP) or a session ending (SIGTERM) asks:
+// the run ends as closing the window does, with its state dumped and status 0.
+TEST_F(RealWindowTest, HangUpAndTerminationEndTheRunCleanly) {
+  for (const int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    const fs::path dump = scratch_.Path() / ("dump-" + std::to_string(sig) + ".json");
+    fs::remove(live_);
+    ASSERT_FALSE(StartGame({"--dump-state", dump.string()}).empty());
+    ASSERT_TRUE(WaitForState([](const auto& s) { return s.value("scene", "") == "game"; }, kStartSeconds))
+        << "the game scene never came up" << Diagnostics();
+    game_->Signal(sig);
+    EXPECT_EQ(game_->Wait(kStepSeconds), std::optional<int>(0)) << Diagnostics();
+    const auto end = nlohmann::json::parse(ReadFileText(dump), nullptr, false);
+    EXPECT_TRUE(end.is_object()) << "no state dump" << Diagnostics();
+    EXPECT_EQ(end.value("scene", ""), "game") << end.dump();
+  }
 }
 
 TEST_F(RealWindowTest, ClosingTheVideoAfterItsCountdownGrantsTheRevive) {

@@ -8,11 +8,13 @@
 #include "engine/audio/listener.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/data/data_error.h"
 #include "engine/data/resources.h"
 
 #include "scratch_folder.h"
 
 #include <SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -256,33 +259,34 @@ TEST_F(DiskAudio, ALoopStartsWhileTheListenerIsMutedAndStaysSilentUntilStopped) 
   EXPECT_EQ(RecordFor(audio, 0.3).peak(), 0);
 }
 
-TEST_F(DiskAudio, ABrokenOrMissingClipIsReportedOnceAndStaysSilent) {
+// A broken or missing sound file is a broken game, as a broken level is: refused naming the file
+// and the field, whether it is preloaded or played, with a device or without one.
+TEST_F(DiskAudio, ABrokenOrMissingClipIsRefusedNamingTheFile) {
   const fs::path content = dir_ / "content";
   fs::create_directories(content / "sounds");
   std::ofstream(content / "sounds" / "bad.json") << R"({"kind": "zap"})";
   fs::copy_file(fs::path(PF_TEST_CONTENT_DIR) / "sounds" / "click.json", content / "sounds" / "good.json");
   engine::Resources resources(content);
+  const auto refused = [](const std::function<void()>& use, const std::string& fragment) {
+    try {
+      use();
+      ADD_FAILURE() << "taken: " << fragment;
+    } catch (const engine::DataError& e) {
+      EXPECT_THAT(e.what(), testing::HasSubstr(fragment));
+    }
+  };
+  {
+    AudioSystem closed;
+    refused([&] { closed.Preload({"sounds/bad.json"}); }, "content/sounds/bad.json: field 'kind'");
+    EXPECT_FALSE(closed.Preload({"sounds/good.json"})) << "no device: nothing to play it on";
+  }
   AudioSystem audio;
   ASSERT_TRUE(audio.Open());
-
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_FALSE(audio.PlayOneShot({"sounds/bad.json"}, 1.0f));
-    EXPECT_FALSE(audio.PlayOneShot({"sounds/none.json"}, 1.0f));
-  }
+  refused([&] { audio.PlayOneShot({"sounds/bad.json"}, 1.0f); }, "content/sounds/bad.json: field 'kind'");
+  refused([&] { audio.PlayOneShot({"sounds/none.json"}, 1.0f); }, "content/sounds/none.json: no such file");
+  refused([&] { audio.Preload({"sounds/none.json"}); }, "content/sounds/none.json");
   EXPECT_TRUE(audio.PlayOneShot({"sounds/good.json"}, 1.0f));
-  EXPECT_EQ(audio.counts().unplayable, 6);
   EXPECT_EQ(audio.counts().started, 1);
-
-  int badLines = 0, missingLines = 0;
-  for (const std::string& line : engine::log::RecentLines()) {
-    if (line.find("bad.json") != std::string::npos) {
-      ++badLines;
-      EXPECT_NE(line.find("kind"), std::string::npos) << line;
-    }
-    if (line.find("none.json") != std::string::npos) ++missingLines;
-  }
-  EXPECT_EQ(badLines, 1);
-  EXPECT_EQ(missingLines, 1);
 }
 
 TEST_F(DiskAudio, WithoutADeviceTheGameRunsSilentAndCanTryAgain) {

@@ -3,6 +3,8 @@
 #include "content_fixture.h"
 #include "engine/data/scene_loader.h"
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -215,7 +217,12 @@ const std::vector<Broken> kBroken = {
 
     // Limits of one build.
     {"ChildrenTooDeep", "templates/Case.json", Nested(65, ""), {kCase, "nest more than 64 levels deep"}},
-    {"ChildrenFarTooDeep", "templates/Case.json", Nested(30000, ""), {kCase, "nest more than 64 levels deep"}},
+    // Far deeper: refused as the file is read, before anything walks it.
+    {"ChildrenFarTooDeep", "templates/Case.json", Nested(30000, ""), {kCase, "values nest more than 256 levels deep"}},
+    {"ListsFarTooDeep", "templates/Case.json", WithGadget(R"("steps": )" + std::string(100000, '[') + std::string(100000, ']')),
+     {kCase, "values nest more than 256 levels deep"}},
+    {"SceneFarTooDeep", "scenes/case.json", R"({"objects": [)" + Nested(100000, "") + "]}",
+     {"content/scenes/case.json", "values nest more than 256 levels deep"}},
     {"ChildrenTooDeepThroughATemplate", "templates/Case.json", Nested(40, R"({"template": "Deep"})"),
      {kCase, "template 'Deep' is broken", "nest more than 64 levels deep"},
      {{"templates/Deep.json", Nested(30, "")}}},
@@ -271,6 +278,26 @@ TEST_P(BrokenDataTest, IsRefusedWithAFullMessageAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Data, BrokenDataTest, testing::ValuesIn(kBroken),
                          [](const testing::TestParamInfo<Broken>& i) { return std::string(i.param.name); });
+
+// A content file is read only when it is a plain file: a folder is named as one, and a pipe is
+// refused without being opened (opening it would wait for a writer for ever).
+TEST_F(ContentTest, OnlyPlainFilesAreRead) {
+  std::filesystem::create_directories(folder_.content / "settings.json");
+  ASSERT_EQ(::mkfifo((folder_.content / "pipe.json").c_str(), 0600), 0);
+  const struct {
+    const char* file;
+    const char* problem;
+  } kCases[] = {{"settings.json", "is a folder, not a file"}, {"pipe.json", "is not a plain file"}, {"none.json", "no such file"}};
+  for (const auto& c : kCases) {
+    try {
+      engine::Resources::ReadJson(folder_.content / c.file, std::string("content/") + c.file);
+      ADD_FAILURE() << c.file << " was read";
+    } catch (const engine::DataError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(std::string("content/") + c.file + ": " + c.problem));
+      EXPECT_THAT(e.what(), testing::Not(HasSubstr("not valid JSON")));
+    }
+  }
+}
 
 // Links inside the content folder must not lead out of it.
 TEST_F(ContentTest, LinksOutOfTheContentFolderAreRefused) {

@@ -10,8 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <latch>
+#include <string>
+#include <vector>
 
 namespace data_test {
 namespace {
@@ -85,66 +86,50 @@ class Poller : public engine::EngineSystem {
   std::vector<std::string>& journal_;
 };
 
-// A scene file that is a pipe: the background read waits until the test feeds it.
-class PipedScene {
+// Holds the background read on its worker (in the scene's template picker, which runs there once
+// the file is parsed) until the test opens it. Content files are plain files that read at once.
+class ReadGate {
  public:
-  explicit PipedScene(std::filesystem::path file) : file_(std::move(file)) {
-    if (mkfifo(file_.c_str(), 0600) != 0) throw std::runtime_error("cannot make a pipe");
+  engine::TemplatePicker Picker() {
+    return [this](const nlohmann::json&) {
+      opened_.wait();
+      return std::vector<std::string>{};
+    };
   }
-  // The reader may not have opened its end yet; a writer opened without blocking waits for it.
-  void Feed(const std::string& text) {
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 20000; ++tries) {
-      fd = open(file_.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (fd < 0) throw std::runtime_error("the scene file was never opened for reading");
-    fcntl(fd, F_SETFL, 0);
-    for (size_t done = 0; done < text.size();) {
-      const ssize_t n = write(fd, text.data() + done, text.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    close(fd);
-    fed_ = true;
-  }
-  // A test that stops early must not leave the reader waiting forever.
-  void Release() {
-    if (!fed_) Feed("");
+  void Open() {
+    if (!open_) opened_.count_down();
+    open_ = true;
   }
 
  private:
-  std::filesystem::path file_;
-  bool fed_ = false;
+  std::latch opened_{1};
+  bool open_ = false;
 };
 
-// Waits for the worker thread, which has no deadline of its own to meet.
-void AwaitRead(const engine::AsyncSceneLoad& load) {
-  for (int i = 0; i < 20000 && load.progress() < 0.9f; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 TEST_F(SceneLoadingTest, BackgroundLoadIsHeldAtNinetyPercentAndSwitchesAtTheEndOfAFrame) {
-  PipedScene pipe(folder_.content / "scenes" / "next.json");
+  Write("scenes/next.json", R"({"name": "next", "objects": [{"name": "Board", "components": [{"type": "Recorder"}]}]})");
+  ReadGate gate;
   Poller poller(engine_, journal_);
   engine_.AddSystem(&poller);
-  auto load = std::make_shared<engine::AsyncSceneLoad>(engine_, resources_, "next");
+  auto load = std::make_shared<engine::AsyncSceneLoad>(engine_, resources_, "next", false,
+                                                       engine::ScenePreparation{{}, gate.Picker()});
   poller.load = load;
   struct Cleanup {
-    PipedScene& pipe;
+    ReadGate& gate;
     engine::Engine& engine;
     Poller& poller;
     ~Cleanup() {
-      pipe.Release();
+      gate.Open();
       engine.RemoveSystem(&poller);
     }
-  } cleanup{pipe, engine_, poller};
+  } cleanup{gate, engine_, poller};
 
   // Reading: nothing to show yet, however many frames pass.
   for (int i = 0; i < 3; ++i) engine_.RunFrame(1.0 / 60);
   EXPECT_EQ(load->progress(), 0.0f);
 
-  pipe.Feed(R"({"name": "next", "objects": [{"name": "Board", "components": [{"type": "Recorder"}]}]})");
-  AwaitRead(*load);
+  gate.Open();
+  load->WaitForRead();
   ASSERT_FLOAT_EQ(load->progress(), 0.9f);
 
   // Read, but held.

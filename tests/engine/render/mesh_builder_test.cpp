@@ -336,8 +336,7 @@ INSTANTIATE_TEST_SUITE_P(Meshes, MeshLightTest,
                          testing::Values(LightCase{"PlainSphere", {{"shape", "sphere"}, {"radius", 0.35}}, 0, 0},
                                          LightCase{"Pin", {{"shape", "pin"}}, 0, 0},
                                          LightCase{"GlowingBall", Ball({{"pattern", "stripes"}, {"colors", {"#ff00ff"}}, {"emissive", 0.8}}), 0.8f, 0},
-                                         LightCase{"PolishedBall", Ball({{"pattern", "metal"}, {"gloss", 1}}), 0, 1},
-                                         LightCase{"GlossBeyondOne", Ball({{"pattern", "glass"}, {"gloss", 3}}), 0, 1}),
+                                         LightCase{"PolishedBall", Ball({{"pattern", "metal"}, {"gloss", 1}}), 0, 1}),
                          [](const testing::TestParamInfo<LightCase>& p) { return std::string(p.param.name); });
 
 // Descriptions that cannot be drawn ----------------------------------------------------------
@@ -367,6 +366,18 @@ const std::vector<BrokenCase> kBroken = {
     {"RotationOfTwoAngles", Ball({{"rotation", {10, 20}}}), "rotation", "list of 3 numbers"},
     {"RingInsideThePlanet", Ball({{"pattern", "planet"}, {"ringInner", 0.8}}), "ringInner", "outside the ball"},
     {"RingEndsBeforeItStarts", Ball({{"pattern", "planet"}, {"ringInner", 1.5}, {"ringOuter", 1.2}}), "ringOuter", "more than ringInner"},
+    // Measures of every shape: a zero or an overflowing size makes no mesh or one of infinities,
+    // and a gloss or glow out of 0 to 1 is a slip, never quietly clamped.
+    {"GlossBeyondOne", Ball({{"pattern", "glass"}, {"gloss", 3}}), "gloss", "from 0 to 1, found 3"},
+    {"GlossFarBelowZero", {{"shape", "sphere"}, {"gloss", -1e30}}, "gloss", "from 0 to 1, found -1e+30"},
+    {"GlowBeyondOne", {{"shape", "pin"}, {"emissive", 2}}, "emissive", "from 0 to 1"},
+    {"BallRadiusHuge", Ball({{"radius", 1e30}}), "radius", "at most 10, found 1e+30"},
+    {"SphereOfNoRadius", {{"shape", "sphere"}, {"radius", 0}}, "radius", "above 0 and at most 100, found 0"},
+    {"SphereRadiusHuge", {{"shape", "sphere"}, {"radius", 1e30}}, "radius", "at most 100, found 1e+30"},
+    {"PinRadiusNegative", {{"shape", "pin"}, {"radius", -0.1}}, "radius", "above 0"},
+    {"BombRadiusHuge", {{"shape", "bomb"}, {"radius", 1e30}}, "radius", "at most 100"},
+    {"BoxFlat", {{"shape", "box"}, {"size", {1, 0, 1}}}, "size[1]", "above 0"},
+    {"DiscTooTall", {{"shape", "disc"}, {"height", 1e9}}, "height", "at most 100"},
 };
 
 class BrokenBallTest : public testing::TestWithParam<BrokenCase> {};
@@ -384,6 +395,41 @@ TEST_P(BrokenBallTest, RefusedNamingTheFileAndField) {
 
 INSTANTIATE_TEST_SUITE_P(Descriptions, BrokenBallTest, testing::ValuesIn(kBroken),
                          [](const testing::TestParamInfo<BrokenCase>& p) { return std::string(p.param.name); });
+
+// Material files: a colour, a glow and the one pattern; anything else is refused by name.
+struct MaterialCase {
+  const char* name;
+  json description;
+  std::string field;    // empty: read
+  std::string problem;  // a fragment of the message
+};
+
+void PrintTo(const MaterialCase& c, std::ostream* os) { *os << c.name; }
+
+class MaterialTest : public testing::TestWithParam<MaterialCase> {};
+
+TEST_P(MaterialTest, IsReadOrRefusedNamingTheField) {
+  const MaterialCase& c = GetParam();
+  try {
+    const engine::MaterialData m = engine::ReadMaterial(c.description, "materials/test.json");
+    EXPECT_TRUE(c.field.empty()) << "read";
+    EXPECT_EQ(m.lanes, c.description.contains("pattern"));
+  } catch (const engine::DataError& e) {
+    EXPECT_EQ(e.file(), "materials/test.json");
+    EXPECT_EQ(e.field(), c.field);
+    EXPECT_THAT(e.problem(), testing::HasSubstr(c.problem));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Materials, MaterialTest,
+                         testing::Values(MaterialCase{"Lanes", {{"color", "#155c33"}, {"pattern", "lanes"}}, "", ""},
+                                         MaterialCase{"Plain", {{"color", "#155c33"}, {"emissive", 0.5}}, "", ""},
+                                         MaterialCase{"PatternAPath", {{"pattern", "../../etc"}}, "pattern", "unknown pattern \"../../etc\""},
+                                         MaterialCase{"PatternNotAName", {{"pattern", 1}}, "pattern", "unknown pattern 1"},
+                                         MaterialCase{"UnknownField", {{"colour", "#ffffff"}}, "colour", "not a field of a material"},
+                                         MaterialCase{"GlowBeyondOne", {{"emissive", 7}}, "emissive", "from 0 to 1"},
+                                         MaterialCase{"ColourUnreadable", {{"color", "green"}}, "color", "expected a colour"}),
+                         [](const testing::TestParamInfo<MaterialCase>& p) { return std::string(p.param.name); });
 
 // The marks that tell a wall's behaviour lie just outside the box's faces, within them, facing out
 // (each triangle wound as its normal says, so that none is culled), and are spread across the face.

@@ -11,7 +11,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <regex>
 #include <string>
@@ -159,6 +164,37 @@ TEST_F(AnalyticsTest, AFolderThatCannotBeWrittenIsLoggedOnceAndNeverThrows) {
   engine::analytics::SetDataFolder(folder.Path());
   engine::KeyedAnalytics::Event("three");
   EXPECT_THAT(Events(), testing::ElementsAre("keyed three"));
+}
+
+// analytics.jsonl as something events cannot land in: said once, naming the file and why, and
+// never waited on (a pipe with no reader is not opened for writing).
+TEST_F(AnalyticsTest, AFileThatTakesNoEventsIsLoggedOnceNamingItAndWhy) {
+  const std::filesystem::path file = folder.Path() / "analytics.jsonl";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* why;
+  } kCases[] = {
+      {"folder", [&] { std::filesystem::create_directory(file); }, "Is a directory"},
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "No such device or address"},
+      {"full disk", [&] { std::filesystem::create_symlink("/dev/full", file); }, "not a plain file"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file);
+    c.make();
+    engine::analytics::SetDataFolder(folder.Path());
+    engine::log::ClearRecent();
+    engine::KeyedAnalytics::Event("one");
+    SecondAnalytics::LogEvent("two");
+    engine::KeyedAnalytics::Event("three");
+    const auto lines = engine::log::RecentLines();
+    const auto warnings = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find("Analytics: cannot write " + file.string() + ": " + c.why) != std::string::npos;
+    });
+    EXPECT_EQ(warnings, 1) << testing::PrintToString(lines);
+  }
+  std::filesystem::remove(file);
 }
 
 TEST(AnalyticsTime, IsUtcIso8601WithMilliseconds) {

@@ -62,11 +62,6 @@ const DamageCase kDamageCases[] = {
      [](const fs::path& file, const fs::path&) {
        RawSql(file, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('ada', 900)");
      }},
-    {"NewerSchemaVersion",
-     [](const fs::path& file, const fs::path&) {
-       { PrefsStore store(file); }
-       RawSql(file, "PRAGMA user_version = 2");
-     }},
     {"PrefsTableOfAnotherLayout",
      [](const fs::path& file, const fs::path&) {
        RawSql(file, "PRAGMA application_id = 1346784331; PRAGMA user_version = 1;"

@@ -16,7 +16,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,12 +52,6 @@ const OpenCase kOpenCases[] = {
        return s / "data" / "prefs.db";
      },
      "is not a folder"},
-    {"FileIsAFolder",
-     [](const fs::path& s) {
-       fs::create_directories(s / "prefs.db");
-       return s / "prefs.db";
-     },
-     "cannot be opened"},
 };
 
 class StoreOpenFailureTest : public testing::TestWithParam<OpenCase> {
@@ -78,6 +74,96 @@ TEST_P(StoreOpenFailureTest, NamesTheFolderAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, StoreOpenFailureTest, testing::ValuesIn(kOpenCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The store or one of its journal files as something other than a plain file: refused at start,
+// without waiting on a pipe and without touching what is there. With a folder as its -shm file,
+// SQLite would open the store and then fail every save.
+struct OddFileCase {
+  const char* name;
+  const char* suffix;  // of the odd one: "" for the store itself
+  bool pipe;           // a pipe, else a folder
+  const char* kind;
+};
+
+const OddFileCase kOddFiles[] = {
+    {"StoreIsAFolder", "", false, "is a folder, not a file"},
+    {"StoreIsAPipe", "", true, "is a pipe, not a file"},
+    {"SharedMemoryIsAFolder", "-shm", false, "is a folder, not a file"},
+    {"LogIsAPipe", "-wal", true, "is a pipe, not a file"},
+    {"JournalIsAFolder", "-journal", false, "is a folder, not a file"},
+};
+
+class OddFileTest : public testing::TestWithParam<OddFileCase> {
+ protected:
+  store_test::ScratchFolder scratch_;
+  const fs::path file_ = scratch_.Path() / "prefs.db";
+};
+
+TEST_P(OddFileTest, IsRefusedAtStartNamingItAndLeftAlone) {
+  const OddFileCase& c = GetParam();
+  if (*c.suffix) {
+    PrefsStore store(file_);
+    store.SetInt("Coin", 7);
+    ASSERT_TRUE(store.Save());
+  }
+  const fs::path odd = fs::path(file_.native() + c.suffix);
+  if (*c.suffix) fs::remove(odd);
+  if (c.pipe) {
+    ASSERT_EQ(::mkfifo(odd.c_str(), 0600), 0);
+  } else {
+    fs::create_directories(odd);
+  }
+  const std::string before = *c.suffix ? ReadBytes(file_) : "";
+  for (const auto access : {PrefsStore::Access::kReadWrite, PrefsStore::Access::kReadOnly}) {
+    try {
+      auto store = access == PrefsStore::Access::kReadWrite ? PrefsStore::OpenOrRecover(file_, nullptr)
+                                                            : std::make_unique<PrefsStore>(file_, access);
+      ADD_FAILURE() << "opened with " << odd << " in the way";
+    } catch (const StoreError& e) {
+      EXPECT_FALSE(e.IsDamaged());
+      EXPECT_THAT(e.what(), HasSubstr("\"" + odd.string() + "\" " + c.kind));
+    }
+  }
+  EXPECT_EQ(fs::status(odd).type(), c.pipe ? fs::file_type::fifo : fs::file_type::directory);
+  if (*c.suffix) {
+    EXPECT_EQ(ReadBytes(file_), before);
+  }
+  for (const auto& entry : fs::directory_iterator(scratch_.Path())) {
+    EXPECT_THAT(entry.path().filename().string(), testing::Not(HasSubstr("damaged"))) << "nothing is set aside";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OddFileTest, testing::ValuesIn(kOddFiles),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A store written by a newer game holds the player's progress in a form this one does not know:
+// refused with its version named, and left exactly as it is (a downgrade loses nothing).
+TEST_F(StoreFaultTest, StoreOfANewerVersionIsRefusedAndLeftAsItIs) {
+  {
+    PrefsStore store(file_);
+    store.SetInt("Coin", 1234);
+    ASSERT_TRUE(store.Save());
+  }
+  RawSql(file_, "PRAGMA user_version = 3");
+  const std::string before = ReadBytes(file_);
+  for (const auto access : {PrefsStore::Access::kReadWrite, PrefsStore::Access::kReadOnly}) {
+    try {
+      auto store = access == PrefsStore::Access::kReadWrite ? PrefsStore::OpenOrRecover(file_, nullptr)
+                                                            : std::make_unique<PrefsStore>(file_, access);
+      ADD_FAILURE() << "opened a store of a newer version";
+    } catch (const StoreError& e) {
+      EXPECT_FALSE(e.IsDamaged());
+      EXPECT_THAT(e.what(), HasSubstr(file_.string()));
+      EXPECT_THAT(e.what(), HasSubstr("newer version of the game (store version 3; this one reads version 1)"));
+    }
+  }
+  EXPECT_EQ(ReadBytes(file_), before);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(scratch_.Path())) names.push_back(entry.path().filename().string());
+  EXPECT_THAT(names, testing::Each(testing::Not(HasSubstr("damaged"))));
+  RawSql(file_, "PRAGMA user_version = 1");
+  EXPECT_EQ(PrefsStore(file_).GetInt("Coin"), 1234);
+}
 
 // Makes a file unwritable for this process: a plain mode for a normal user; as root, whom modes do
 // not stop, the immutable attribute. False when neither works here.

@@ -82,6 +82,11 @@ TEST_F(PaintSpriteSheet, ABrokenFileNamesTheLookAndTheFieldAndKeepsTheLooksItHad
       {"a look naming a look", R"({"dot": {"spriteName": "coin"}})", "dot", "Sprite.spriteName"},
       {"a wrong value", R"({"ok": {}, "dot": {"fill": 3}})", "dot", "Sprite.fill"},
       {"an unknown shape", R"({"dot": {"shape": "Star"}})", "dot", "Sprite.shape"},
+      // Measures beyond any screen: a slip that would cover it or overflow, never drawn.
+      {"a shadow of a billion", R"({"dot": {"shadow": 1e9}})", "dot", "Sprite.shadow"},
+      {"a negative border", R"({"dot": {"border": -2}})", "dot", "Sprite.border"},
+      {"a corner beyond the screen", R"({"dot": {"radius": 1e30}})", "dot", "Sprite.radius"},
+      {"an icon far off", R"({"dot": {"iconOffset": [0, -1e20]}})", "dot", "Sprite.iconOffset"},
   };
   for (const Case& c : cases) {
     SpriteSheet sheet;

@@ -189,6 +189,39 @@ TEST_F(CommandTest, EmptyDataDirIsRefusedAndTheHomeStoreLeftAlone) {
   EXPECT_FALSE(std::filesystem::exists(home)) << "nothing may be written to the home folder";
 }
 
+// Without --data-dir the store is found by the XDG rule: $XDG_DATA_HOME/pinflick when that is an
+// absolute path, else $HOME/.local/share/pinflick (a relative XDG_DATA_HOME is ignored).
+TEST_F(CommandTest, TheDefaultDataFolderFollowsTheXdgRule) {
+  const path home = scratch_.Path() / "home";
+  const path xdg = scratch_.Path() / "xdg";
+  const struct {
+    const char* name;
+    std::string environment;
+    path store;
+  } kCases[] = {
+      {"AbsoluteXdgDataHome", "XDG_DATA_HOME=" + xdg.string(), xdg / "pinflick"},
+      {"RelativeXdgDataHome", "XDG_DATA_HOME=relative", home / ".local/share/pinflick"},
+      {"NoXdgDataHome", "XDG_DATA_HOME=", home / ".local/share/pinflick"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(c.store);
+    const int status = Shell(scratch_.Path(), "HOME=" + home.string() + " " + c.environment + " \"$PINFLICK\" prefs set Mark " +
+                                                  c.name + " 2>err.txt");
+    EXPECT_EQ(status, 0) << ReadText(scratch_.Path() / "err.txt");
+    EXPECT_TRUE(std::filesystem::exists(c.store / "prefs.db"));
+    EXPECT_FALSE(std::filesystem::exists(scratch_.Path() / "relative")) << "a relative XDG_DATA_HOME is not used";
+    std::filesystem::remove_all(c.store);
+  }
+}
+
+// A state dump that cannot be written (a full disk) fails the run, naming the file.
+TEST_F(CommandTest, DumpToAFullDiskFailsTheRunNamingTheFile) {
+  const CommandOutcome o = Run({"--headless", "--frames", "1", "--dump-state", "/dev/full"});
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("cannot write \"/dev/full\""), std::string::npos) << o.err;
+}
+
 // The state dump written to the standard output lands after what a redirect already holds.
 TEST_F(CommandTest, DumpToStandardOutputKeepsWhatTheOutputHeld) {
   const path out = scratch_.Path() / "out.txt";

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -268,7 +269,12 @@ INSTANTIATE_TEST_SUITE_P(Amounts, CoinTest,
                          testing::Values(CoinCase{"ZeroOnlyRefreshesTheLabel", 250, 0, 250},
                                          CoinCase{"SpendingMoreThanTheBalanceGoesNegative", 250, -300, -50},
                                          CoinCase{"Earning", 250, 15, 265},
-                                         CoinCase{"NothingStored", std::nullopt, 0, 0}),
+                                         CoinCase{"NothingStored", std::nullopt, 0, 0},
+                                         // At the int's limits the balance holds there instead of wrapping.
+                                         CoinCase{"EarningAtTheTopHoldsThere", INT_MAX - 3, 10, INT_MAX},
+                                         CoinCase{"EarningOnTheTopStaysThere", INT_MAX, 1, INT_MAX},
+                                         CoinCase{"EarningUpToTheTop", INT_MAX - 10, 10, INT_MAX},
+                                         CoinCase{"SpendingAtTheBottomHoldsThere", INT_MIN + 5, -10, INT_MIN}),
                          [](const testing::TestParamInfo<CoinCase>& p) { return std::string(p.param.name); });
 
 TEST_F(GameManagerTest, SceneStartShowsTheStoredBalance) {

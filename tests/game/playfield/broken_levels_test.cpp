@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -151,6 +153,12 @@ void ReplaceInFile(const fs::path& file, const std::string& from, const std::str
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 }
 
+void EditSettings(const fs::path& content, const std::function<void(json&)>& edit) {
+  json settings = json::parse(ReadText(content / "settings.json"));
+  edit(settings);
+  std::ofstream(content / "settings.json", std::ios::binary | std::ios::trunc) << settings.dump(2);
+}
+
 class BrokenContentTest : public testing::TestWithParam<BrokenContentCase> {
  protected:
   ScratchFolder scratch_;
@@ -198,7 +206,100 @@ INSTANTIATE_TEST_SUITE_P(
                             Truncate(c / "templates/Levels/extra.json");
                             ReplaceInFile(c / "scenes/game.json", "\"Levels/002\",", "\"Levels/extra\",");
                           },
-                          "templates/Levels/extra.json", "not valid JSON"}),
+                          "templates/Levels/extra.json", "not valid JSON"},
+        // Nested far deeper than any walker of the file may recurse: refused as it is read.
+        BrokenContentCase{"LevelNestedFarTooDeep",
+                          [](const fs::path& c) {
+                            std::string text;
+                            for (int i = 0; i < 100000; ++i) text += R"({"name": "N", "children": [)";
+                            for (int i = 0; i < 100000; ++i) text += "]}";
+                            std::ofstream(c / "templates/Levels/001.json", std::ios::binary | std::ios::trunc) << text;
+                          },
+                          "templates/Levels/001.json", "nest more than 256 levels deep"},
+        // A price below 0 would pay the player who buys the ball.
+        BrokenContentCase{"NegativeBallPrice", [](const fs::path& c) { ReplaceInFile(c / "scenes/game.json", "\"price\": \"20\"", "\"price\": \"-20\""); },
+                          "scenes/game.json", "price '-20' is not a whole number of coins"},
+        BrokenContentCase{"SettingsAreAFolder",
+                          [](const fs::path& c) {
+                            fs::remove(c / "settings.json");
+                            fs::create_directory(c / "settings.json");
+                          },
+                          "settings.json", "is a folder, not a file"},
+        BrokenContentCase{"SettingsAreAPipe",
+                          [](const fs::path& c) {
+                            fs::remove(c / "settings.json");
+                            ASSERT_EQ(::mkfifo((c / "settings.json").c_str(), 0600), 0);
+                          },
+                          "settings.json", "is not a plain file"},
+        BrokenContentCase{"AddressWithALineBreak",
+                          [](const fs::path& c) { EditSettings(c, [](json& s) { s["termsUrl"] = "https://pinflick.example/terms\nforged log line"; }); },
+                          "field 'termsUrl'", "holds a control character"},
+        BrokenContentCase{"AddressWithANul",
+                          [](const fs::path& c) { EditSettings(c, [](json& s) { s["privacyUrl"] = std::string("https://pinflick.example/p\0x", 28); }); },
+                          "field 'privacyUrl'", "holds a control character"},
+        BrokenContentCase{"AddressFarTooLong",
+                          [](const fs::path& c) { EditSettings(c, [](json& s) { s["storePage"] = "https://pinflick.example/" + std::string(5000, 'a'); }); },
+                          "field 'storePage'", "more than the 2048 it may hold"},
+        BrokenContentCase{"TimeServerFarTooLong",
+                          [](const fs::path& c) { EditSettings(c, [](json& s) { s["timeServer"] = std::string(300, 'a'); }); },
+                          "field 'timeServer'", "more than the 255 it may hold"}),
+    [](const testing::TestParamInfo<BrokenContentCase>& p) { return p.param.name; });
+
+// The files that a drawn game makes ready or draws with (meshes, materials, sounds, sprites,
+// fonts), broken: the game stops as it does for a broken level, naming the file and the field,
+// with status 1, drawn or headless (which checks them though it draws and plays nothing).
+class BrokenAssetTest : public BrokenContentTest {};
+
+TEST_P(BrokenAssetTest, TheGameStopsNamingTheFileAndWhatIsWrongDrawnOrNot) {
+  const fs::path content = scratch_.Path() / "content";
+  fs::copy(kContent, content, fs::copy_options::recursive);
+  GetParam().breakIt(content);
+
+  const pf_test_support::PinflickCommand command(scratch_.Path());
+  const std::vector<std::string> kRuns[] = {{"--frames", "2", "--screenshot", (scratch_.Path() / "shot.png").string()},
+                                            {"--frames", "2", "--headless"}};
+  for (std::vector<std::string> args : kRuns) {
+    args.insert(args.end(), {"--content", content.string()});
+    const auto run = command.Run(args);
+    EXPECT_EQ(run.status, 1) << args[2] << ": " << run.err;
+    EXPECT_NE(run.err.find("pinflick: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(GetParam().file), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(GetParam().cause), std::string::npos) << run.err;
+  }
+}
+
+// The system's copy of a font, as the game finds it when the content folder has none.
+const fs::path kTextFont = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+
+INSTANTIATE_TEST_SUITE_P(
+    Assets, BrokenAssetTest,
+    testing::Values(
+        BrokenContentCase{"TruncatedSound", [](const fs::path& c) { Truncate(c / "sounds/ball_roll.json"); }, "sounds/ball_roll.json",
+                          "not valid JSON"},
+        BrokenContentCase{"TruncatedMaterial", [](const fs::path& c) { Truncate(c / "materials/ground_green.json"); },
+                          "materials/ground_green.json", "not valid JSON"},
+        BrokenContentCase{"MaterialPatternAPath",
+                          [](const fs::path& c) { ReplaceInFile(c / "materials/ground_green.json", "\"lanes\"", "\"../../etc\""); },
+                          "field 'pattern'", "unknown pattern \"../../etc\""},
+        BrokenContentCase{"MeshRadiusZero", [](const fs::path& c) { ReplaceInFile(c / "meshes/pin.json", "0.16", "0"); },
+                          "field 'radius'", "must be above 0"},
+        BrokenContentCase{"MeshRadiusHuge", [](const fs::path& c) { ReplaceInFile(c / "meshes/pin.json", "0.16", "1e30"); },
+                          "field 'radius'", "found 1e+30"},
+        BrokenContentCase{"MeshGlossFarBelowZero",
+                          [](const fs::path& c) { ReplaceInFile(c / "meshes/pin.json", "\"emissive\": 0.2", "\"emissive\": 0.2, \"gloss\": -1e30"); },
+                          "field 'gloss'", "must be from 0 to 1"},
+        BrokenContentCase{"SpriteShadowHuge", [](const fs::path& c) { ReplaceInFile(c / "ui/sprites.json", "\"shadow\": 8", "\"shadow\": 1e9"); },
+                          "field 'Sprite.shadow'", "must be from 0 to 12800"},
+        BrokenContentCase{"TruncatedSprites", [](const fs::path& c) { Truncate(c / "ui/sprites.json"); }, "ui/sprites.json",
+                          "not valid JSON"},
+        BrokenContentCase{"TruncatedFont",
+                          [](const fs::path& c) {
+                            fs::create_directories(c / "fonts");
+                            std::ofstream(c / "fonts/Comfortaa-Bold.ttf", std::ios::binary) << ReadText(kTextFont).substr(0, 5000);
+                          },
+                          "fonts/Comfortaa-Bold.ttf", "runs past the end of the file"},
+        BrokenContentCase{"FontIsAFolder", [](const fs::path& c) { fs::create_directories(c / "fonts/Comfortaa-Bold.ttf"); },
+                          "fonts/Comfortaa-Bold.ttf", "is a folder, not a file"}),
     [](const testing::TestParamInfo<BrokenContentCase>& p) { return p.param.name; });
 
 }  // namespace

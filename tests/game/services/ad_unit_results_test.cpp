@@ -20,7 +20,7 @@ using pinflick::AdUnitAdsManager;
 constexpr double kFrame = 1.0 / 60;
 
 struct Step {
-  enum Kind { Start, Reward, Close, Wait } kind;
+  enum Kind { Start, Reward, Close, Wait, PlayAgain } kind;
   double value = 0;  // the reward's amount, or the seconds to wait
 };
 
@@ -28,7 +28,7 @@ struct EventOrder {
   const char* name;
   bool requested;  // PlayAd was called before the events
   std::vector<Step> steps;
-  std::vector<std::string> results;  // what the caller gets, in order
+  std::vector<std::string> results;  // what the callers get, in order; "second: " for a second PlayAd's
 };
 
 class AdUnitResultsTest : public testing::TestWithParam<EventOrder> {
@@ -61,13 +61,14 @@ TEST_P(AdUnitResultsTest, GivesOneResultPerVideo) {
       case Step::Reward: video.OnAdRewarded.Raise(sdk::Reward{"coins", s.value}); break;
       case Step::Close: video.OnAdClosed.Raise(); break;
       case Step::Wait: Seconds(s.value); break;
+      case Step::PlayAgain: ads_->PlayAd([this](const std::string& r) { results_.push_back("second: " + r); }); break;
     }
   }
   Seconds(3.0);
   EXPECT_EQ(results_, GetParam().results);
 }
 
-const Step kStart{Step::Start}, kClose{Step::Close};
+const Step kStart{Step::Start}, kClose{Step::Close}, kPlayAgain{Step::PlayAgain};
 constexpr Step Reward(double amount) { return {Step::Reward, amount}; }
 constexpr Step Wait(double seconds) { return {Step::Wait, seconds}; }
 
@@ -82,7 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
         EventOrder{"DuplicateReward", true, {kStart, Reward(10), Reward(10), kClose}, {"success"}},
         EventOrder{"DuplicateClose", true, {kStart, Reward(10), kClose, Wait(0.5), kClose}, {"success"}},
         EventOrder{"DuplicateCloseBeforeTheReward", true, {kStart, kClose, kClose, Wait(0.3), Reward(10)}, {"success"}},
-        EventOrder{"EventsBeforeAnyRequest", false, {kStart, Reward(10), kClose}, {}}),
+        EventOrder{"EventsBeforeAnyRequest", false, {kStart, Reward(10), kClose}, {}},
+        // A second video within the wait for the first one's late reward: the first gets its
+        // "fail" at once, the second its own reward.
+        EventOrder{"SecondVideoWithinTheWait", true, {kStart, kClose, Wait(0.3), kPlayAgain, kStart, Wait(0.9), Reward(10), kClose},
+                   {"fail", "second: success"}},
+        EventOrder{"SecondVideoWithinTheWaitClosedEarlyToo", true, {kStart, kClose, Wait(0.3), kPlayAgain, kStart, kClose},
+                   {"fail", "second: fail"}},
+        // A close with no started event before it, after an unrewarded video: the flags are the
+        // last video's, and the close still answers.
+        EventOrder{"CloseWithoutAStartAfterAnUnrewardedVideo", true, {kStart, kClose, Wait(1.5), kPlayAgain, kClose},
+                   {"fail", "second: fail"}},
+        EventOrder{"RewardAndCloseWithoutAStartAfterAnUnrewardedVideo", true,
+                   {kStart, kClose, Wait(1.5), kPlayAgain, Reward(10), kClose}, {"fail", "second: success"}}),
     [](const testing::TestParamInfo<EventOrder>& p) { return std::string(p.param.name); });
 
 TEST_F(AdUnitResultsTest, TheResultComesATenthOfASecondAfterTheEventThatDecidesIt) {

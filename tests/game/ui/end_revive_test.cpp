@@ -250,6 +250,7 @@ TEST_F(EndTest, AWatchedDoubleCoinsVideoCreditsTheCoinsAgainAndGoesHomeAfterAMom
   ASSERT_EQ(pinflick::TarvoGameManager::Coin(), 107);
   w().end->ButtonAds();
   EXPECT_EQ(UiWorld::Events("AdsToDoubleCoin"), 1);
+  EXPECT_EQ(UiWorld::LogCount("AdsToDoubleCoin"), 0) << "the facade writes no log line of its own";
   EXPECT_EQ(SDKManager::Instance().playAdType, SDKManager::kAdDoubleCoins);
   EXPECT_TRUE(UiWorld::Shown(w().end)) << "nothing changes while the video runs";
 

@@ -12,6 +12,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/TemplateManager.h"
 #include "engine/core/log.h"
+#include "engine/sdk/analytics.h"
 #include "engine/device/haptics.h"
 #include "engine/device/url.h"
 #include "engine/input/input.h"
@@ -25,6 +26,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <fstream>
 
 #include <optional>
 #include <string>
@@ -130,10 +133,14 @@ class UiWorld {
     pinflick::BuildSettings::Load(world_->resources());
     world_->engine().AddSystem(&input_);
     engine::log::ClearRecent();
+    // Analytics events land in the scratch folder's analytics.jsonl, from nothing.
+    engine::analytics::SetDataFolder(scratch);
+    fs::remove(engine::analytics::FilePath());
     BuildCatalogue(catalogue);
   }
   ~UiWorld() {
     if (world_) world_->engine().RemoveSystem(&input_);
+    engine::analytics::SetDataFolder(".");
   }
   UiWorld(const UiWorld&) = delete;
   UiWorld& operator=(const UiWorld&) = delete;
@@ -186,10 +193,19 @@ class UiWorld {
   engine::Scene& scene() { return world_->scene(); }
   static bool Shown(const engine::Component* c) { return c && c->gameObject().activeSelf(); }
 
-  // Sounds and analytics events, as their one log line each names them.
+  // Sounds, as their one log line each names them.
   static int LogCount(const std::string& text) { return pf_test_support::LogLinesWith(text); }
   static int Played(const std::string& clip) { return LogCount("sound sounds/" + clip + ".json "); }
-  static int Events(const std::string& name) { return LogCount("analytics event " + name); }
+  // Analytics events whose name starts with `name`, as the keyed SDK wrote them to analytics.jsonl.
+  static int Events(const std::string& name) {
+    std::ifstream in(engine::analytics::FilePath());
+    int count = 0;
+    for (std::string line; std::getline(in, line);) {
+      const auto event = nlohmann::json::parse(line, nullptr, false);
+      if (event.is_object() && event.value("sdk", "") == "keyed" && event.value("event", "").starts_with(name)) ++count;
+    }
+    return count;
+  }
 
   engine::Input& input() { return input_; }
 
