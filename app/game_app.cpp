@@ -29,6 +29,7 @@
 #include "engine/sdk/analytics.h"
 #include "engine/sdk/game_services.h"
 #include "engine/store/player_prefs.h"
+#include "engine/store/profile_lock.h"
 #include "engine/ui/font_atlas.h"
 #include "engine/ui/sprite_sheet.h"
 #include "engine/ui/ui_system.h"
@@ -391,8 +392,11 @@ int RunGame(const GameOptions& options) {
     return 1;
   }
   std::string warning;
+  // Held until the run's last save is done: declared before the store, so it goes after it.
+  std::optional<engine::ProfileLock> profileLock;
   std::unique_ptr<engine::PrefsStore> store;
   try {
+    profileLock.emplace(options.dataDir);
     store = engine::PrefsStore::OpenOrRecover(options.dataDir / "prefs.db", &warning);
   } catch (const std::exception& e) {
     std::cerr << "pinflick: " << e.what() << "\n";

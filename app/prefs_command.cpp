@@ -1,6 +1,7 @@
 #include "app/prefs_command.h"
 
 #include "engine/store/prefs_store.h"
+#include "engine/store/profile_lock.h"
 
 #include <charconv>
 
@@ -43,6 +44,8 @@ int PrefsSet(const std::filesystem::path& file, const std::string& key, const st
   try {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
+    // A running game would write its own records back over the value.
+    const engine::ProfileLock lock(file.parent_path());
     engine::PrefsStore store(file);
     if (asInt) {
       int v = 0;

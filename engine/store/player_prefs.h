@@ -1,6 +1,6 @@
 // PlayerPrefs: the game's one preferences store, reached from anywhere on the main thread.
 // The app opens the store and installs it; game code reads and writes through here and saves
-// explicitly after every write.
+// explicitly after every write, inside a PrefsAction where one action makes several.
 #pragma once
 
 #include "engine/store/prefs_store.h"
@@ -31,6 +31,23 @@ class PlayerPrefs {
 
  private:
   static inline PrefsStore* store_ = nullptr;
+};
+
+// One game action's writes in one commit, for as long as this lives (PrefsStore::BeginAction).
+// Without an installed store it does nothing.
+class PrefsAction {
+ public:
+  PrefsAction() : store_(PlayerPrefs::Installed() ? &PlayerPrefs::Store() : nullptr) {
+    if (store_) store_->BeginAction();
+  }
+  ~PrefsAction() {
+    if (store_) store_->EndAction();
+  }
+  PrefsAction(const PrefsAction&) = delete;
+  PrefsAction& operator=(const PrefsAction&) = delete;
+
+ private:
+  PrefsStore* store_;
 };
 
 }  // namespace engine

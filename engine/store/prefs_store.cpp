@@ -388,6 +388,10 @@ bool PrefsStore::Write(const std::string& key, const std::optional<Value>& value
 }
 
 bool PrefsStore::Save() {
+  if (actionDepth_ > 0) {
+    saveWanted_ = true;
+    return true;
+  }
   saveFailure_.clear();
   if (held_.empty()) return true;
   sqlite3* db = db_.get();
@@ -404,6 +408,12 @@ bool PrefsStore::Save() {
   log::Error("prefs store {}: save failed, keeping {} writes for the next save: {}", file_.string(),
              held_.size(), cause);
   return false;
+}
+
+bool PrefsStore::EndAction() {
+  if (actionDepth_ == 0 || --actionDepth_ > 0 || !saveWanted_) return true;
+  saveWanted_ = false;
+  return Save();
 }
 
 std::vector<PrefsStore::Entry> PrefsStore::Entries() const {

@@ -89,7 +89,15 @@ class PrefsStore {
 
   // Commits every held write in one transaction. On failure logs, keeps the held writes for a later
   // Save and returns false; it never throws. Nothing held: returns true without touching the file.
+  // Inside an action it only notes that a save is wanted and returns true.
   bool Save();
+
+  // One game action (a purchase, a win, the gift) is one commit: between BeginAction and its
+  // EndAction every Save is held back, and the outermost EndAction saves once if any Save was
+  // asked for, so that a crash finds all of the action's writes or none of them. Actions nest.
+  // EndAction returns what that save returned (true when none was needed).
+  void BeginAction() { ++actionDepth_; }
+  bool EndAction();
   // Why the last Save failed; empty when it succeeded (or none was needed).
   const std::string& SaveFailure() const { return saveFailure_; }
 
@@ -135,6 +143,8 @@ class PrefsStore {
   // Save that fails halfway can simply be run again.
   std::map<std::string, std::optional<Value>, std::less<>> held_;
   std::string saveFailure_;
+  int actionDepth_ = 0;
+  bool saveWanted_ = false;  // a Save came during the current action
   // "key=value" of the unreadable integers already warned about.
   mutable std::set<std::string, std::less<>> warned_;
 };

@@ -48,7 +48,8 @@ class TarvoGameManager : public engine::Component {
   bool CheckDailyGift();
   // Stores today (local date, the short date CheckDailyGift reads) as the day the gift was taken.
   void SetDailyGiftDayAsToday();
-  // Time since the last free spin.
+  // Time since the last free spin: on the device's boot clock while the device has not restarted
+  // since, else by the date and time.
   engine::TimeSpan GetTimeToLastSpin();
   // Counts one free spin and records now as its moment.
   void SetLastFreeSpinDateAsNow();
@@ -56,6 +57,8 @@ class TarvoGameManager : public engine::Component {
   engine::UtcTime getNowTime();
   // `t`, or zero (and the stored moment reset to now) when `t` shows a moment in the future.
   engine::TimeSpan ClampTimeSpan(engine::TimeSpan t);
+  // Stores `moment` as the last free spin's, with the boot clock's reading beside it, and saves.
+  void StoreFreeSpinMoment(engine::UtcTime moment);
   // Waits `dtime` seconds of game time, then calls `callback`; start it with StartRoutine.
   engine::Routine DelayActoin(float dtime, std::function<void()> callback);
 };

@@ -69,6 +69,8 @@ void DailyLoginPanel::ButtonRunRoller() {
     ui::Refuse();
     return;
   }
+  // The spin is counted and paid in one commit.
+  engine::PrefsAction action;
   gm->SetLastFreeSpinDateAsNow();
   Spin(false);
 }

@@ -4,6 +4,7 @@
 #include "game/core/DelayActoin.h"
 #include "game/core/GameManager.h"
 #include "engine/data/registry.h"
+#include "engine/store/player_prefs.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widget.h"
 #include "game/playfield/LevelConfig.h"
@@ -35,6 +36,8 @@ bool NextLevelUnlocked(int levelId) {
 }  // namespace
 
 void EndPanel::Show(bool success, bool) {
+  // The level's coins, its stars and the next level's unlock land in one commit.
+  engine::PrefsAction action;
   BasePanel::Show(false);
   levelSuccess = success;
   for (auto& star : starObjs) {
@@ -141,12 +144,14 @@ void EndPanel::ButtonNextGame() {
     ui::Refuse();
     return;
   }
+  engine::PrefsAction action;
   Hide(false);
   GameManager::SetCurrentLevel(GameManager::CurrentLevel() + 1);
   PlayLevel();
 }
 
 void EndPanel::ButtonHome() {
+  engine::PrefsAction action;
   Hide(false);
   // The next start from the menu plays the level after a won one.
   if (levelSuccess && levelId < DataManager::MaxLevelIndex) GameManager::SetCurrentLevel(GameManager::CurrentLevel() + 1);
@@ -163,6 +168,7 @@ void EndPanel::ButtonAds() {
 
 void EndPanel::PlayAdsSuccess() {
   SDKManager::Instance().AnalyticsGameEvent("AdsToDoubleCoinOK");
+  engine::PrefsAction action;
   if (GameManager* gm = GameManager::Instance.get()) CreditCoins(gm->mGameScore, 0.0f);
   ui::PlaySound(&SoundManager::doubleCoin);
   StartRoutine(DelayActoin(kHomeAfterDoubleCoins, [this] { ButtonHome(); }));

@@ -2,6 +2,7 @@
 
 #include "game/core/GameManager.h"
 #include "engine/data/registry.h"
+#include "engine/store/player_prefs.h"
 #include "engine/ui/widget.h"
 #include "game/ui/MenuPanel.h"
 
@@ -31,6 +32,8 @@ void GiftPackagePanel::Hide() {
 void GiftPackagePanel::ButtonCollect() {
   GameManager* gm = GameManager::Instance.get();
   if (!gm || !IsDue()) return;
+  // The coins and the day they were paid on land together: a gift paid is a gift taken.
+  engine::PrefsAction action;
   gm->UpdateCoin(giftCoins);
   gm->SetDailyGiftDayAsToday();
   due_ = false;

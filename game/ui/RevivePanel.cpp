@@ -2,6 +2,7 @@
 
 #include "game/core/GameManager.h"
 #include "engine/data/registry.h"
+#include "engine/store/player_prefs.h"
 #include "game/services/SDKManager.h"
 
 namespace pinflick {
@@ -27,11 +28,13 @@ void RevivePanel::BtnRevive() {
 
 void RevivePanel::ReviveOK() {
   SDKManager::Instance().AnalyticsGameEvent("AdsToReviveOK");
+  engine::PrefsAction action;
   Hide(false);
   if (GameManager* gm = GameManager::Instance.get()) gm->ReviveOK();
 }
 
 void RevivePanel::BtnSkip() {
+  engine::PrefsAction action;
   Hide(false);
   if (GameManager* gm = GameManager::Instance.get()) gm->ReviveCancel();
 }

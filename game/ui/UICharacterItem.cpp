@@ -3,6 +3,7 @@
 #include "game/core/DataManager.h"
 #include "game/core/GameManager.h"
 #include "engine/data/registry.h"
+#include "engine/store/player_prefs.h"
 #include "engine/ui/widget.h"
 #include "game/services/SDKManager.h"
 #include "game/ui/CharacterPanel.h"
@@ -57,6 +58,8 @@ void UICharacterItem::IsSelected(bool select) {
 }
 
 void UICharacterItem::ButtonSelect() {
+  // A purchase takes the price, unlocks the ball and puts it in use in one commit.
+  engine::PrefsAction action;
   if (IsUnlocked()) {
     if (CharacterPanel* shop = Shop()) shop->ResetCharacterSelect();
     IsSelected(true);

@@ -217,6 +217,37 @@ TEST_F(PrefsStoreTest, HeldWritesReachTheFileOnlyOnSave) {
   EXPECT_EQ(PrefsStore(file_).GetInt("score"), 3);
 }
 
+// What the file holds, as another connection (the next run of the game) reads it.
+std::string OnFile(const std::filesystem::path& file) {
+  return RawSql(file, "SELECT coalesce(group_concat(key || '=' || value, ' '), '') FROM (SELECT * FROM prefs ORDER BY key)");
+}
+
+TEST_F(PrefsStoreTest, AnActionsSavesLandTogetherAtItsEnd) {
+  PrefsStore store(file_);
+  store.SetInt("coins", 10);
+  ASSERT_TRUE(store.Save());
+
+  store.BeginAction();
+  store.SetInt("coins", 60);
+  EXPECT_TRUE(store.Save()) << "a save inside an action is held, not failed";
+  store.BeginAction();  // a step of the action that is an action of its own elsewhere
+  store.SetString("giftDay", "3/5/2026");
+  EXPECT_TRUE(store.Save());
+  EXPECT_TRUE(store.EndAction());
+  EXPECT_EQ(OnFile(file_), "coins=10") << "nothing lands before the outermost action ends";
+  EXPECT_EQ(store.GetInt("coins"), 60) << "reads see the held writes";
+  EXPECT_TRUE(store.EndAction());
+  EXPECT_EQ(OnFile(file_), "coins=60 giftDay=3/5/2026");
+
+  // An action that asked for no save leaves its writes held, as a write without a save would be.
+  store.BeginAction();
+  store.SetInt("coins", 70);
+  EXPECT_TRUE(store.EndAction());
+  EXPECT_EQ(OnFile(file_), "coins=60 giftDay=3/5/2026");
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(OnFile(file_), "coins=70 giftDay=3/5/2026");
+}
+
 // A trigger from outside makes one row of the batch fail, as a full disk or a lock would.
 TEST_F(PrefsStoreTest, FailedSaveWritesNothingAndKeepsTheWritesForARetry) {
   PrefsStore store(file_);

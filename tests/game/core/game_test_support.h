@@ -6,6 +6,7 @@
 #include "scratch_folder.h"
 
 #include "engine/core/engine.h"
+#include "engine/device/boot_clock.h"
 #include "engine/device/date_time.h"
 #include "engine/store/player_prefs.h"
 #include "engine/store/prefs_store.h"
@@ -80,6 +81,35 @@ class PinnedDeviceClock {
 
  private:
   engine::UtcTime now_;
+};
+
+// The device's boot clock stands still until time passes or the device restarts, until this is
+// destroyed. With `running` false the device has no boot clock (as in a browser).
+class PinnedBootClock {
+ public:
+  explicit PinnedBootClock(bool running = true) {
+    engine::BootClock::now = [this, running]() -> std::optional<engine::BootTime> {
+      if (!running) return std::nullopt;
+      return engine::BootTime{"boot-" + std::to_string(boots_), sinceBoot_};
+    };
+  }
+  ~PinnedBootClock() { engine::BootClock::now = nullptr; }
+  PinnedBootClock(const PinnedBootClock&) = delete;
+  PinnedBootClock& operator=(const PinnedBootClock&) = delete;
+
+  template <class Rep, class Period>
+  void Pass(std::chrono::duration<Rep, Period> d) {
+    using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;
+    sinceBoot_.ticks += std::chrono::duration_cast<Ticks>(d).count();
+  }
+  void Restart() {
+    ++boots_;
+    sinceBoot_ = {};
+  }
+
+ private:
+  int boots_ = 1;
+  engine::TimeSpan sinceBoot_{};
 };
 
 // The process's local time zone, for as long as this lives.

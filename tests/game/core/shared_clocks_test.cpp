@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ class ClockTest : public testing::Test {
   ScratchFolder scratch_;
   InstalledStore prefs_{scratch_.Path() / "prefs.db"};
   PinnedDeviceClock device_{kNow};
+  game_test::PinnedBootClock boot_;
   TarvoGameManager manager_;
 };
 
@@ -87,11 +89,96 @@ INSTANTIATE_TEST_SUITE_P(Moments, FreeSpinTest, testing::ValuesIn(kSpinCases),
 TEST_F(ClockTest, FreeSpinMomentIsReadOnTheSameClockItWasWrittenOn) {
   EXPECT_EQ(manager_.GetTimeToLastSpin().ticks, 0);
   device_.Set(kNow + 45min);
+  boot_.Pass(45min);
   EXPECT_EQ(manager_.GetTimeToLastSpin().ticks, 45 * kTicksPerMinute);
   // A fresh object (the next scene) reads the stored moment.
   TarvoGameManager later;
   EXPECT_EQ(later.GetTimeToLastSpin().ticks, 45 * kTicksPerMinute);
 }
+
+// The free spin against a player who moves the clock, with the time server off: each step lets
+// real time pass (on the boot clock and the date and time alike), sets the date and time some way
+// off the real time, restarts the device, takes a spin, or starts the game, which takes the free
+// spin when one is due. At most one free spin per 6 hours that really passed, whatever the clock
+// shows; a clock that stood ahead at a spin costs no more than one wait of 6 hours.
+struct ClockStep {
+  enum Kind { kPass, kSetClock, kRestart, kSpin, kStart } kind;
+  std::chrono::minutes by{0};  // kPass: how long; kSetClock: the clock's offset from the real time
+};
+
+ClockStep Pass(std::chrono::minutes by) { return {ClockStep::kPass, by}; }
+ClockStep SetClock(std::chrono::minutes offset) { return {ClockStep::kSetClock, offset}; }
+constexpr ClockStep kRestart{ClockStep::kRestart};
+constexpr ClockStep kSpin{ClockStep::kSpin};
+constexpr ClockStep kStart{ClockStep::kStart};
+constexpr std::chrono::minutes kYear = std::chrono::days(365);
+constexpr std::chrono::minutes kDay = std::chrono::days(1);
+
+struct ClockMovesCase {
+  const char* name;
+  std::vector<ClockStep> steps;
+  std::vector<bool> spun;  // at each start, whether a free spin was due
+  bool bootClock = true;
+};
+
+const std::vector<ClockMovesCase> kClockMoves = {
+    {"SetBackStartSetForwardThreeTimes",
+     {kSpin, SetClock(-kYear), kStart, Pass(1min), SetClock(0min), kStart, SetClock(-kYear), kStart, Pass(1min),
+      SetClock(0min), kStart, SetClock(-kYear), kStart, Pass(1min), SetClock(0min), kStart},
+     {false, false, false, false, false, false}},
+    {"SetForwardSevenHours", {kSpin, SetClock(7h), kStart}, {false}},
+    {"SixHoursReallyPass", {kSpin, Pass(359min), kStart, Pass(1min), kStart, Pass(359min), kStart}, {false, true, false}},
+    {"SixHoursPassWithTheClockSetBackADay", {kSpin, SetClock(-kDay), Pass(360min), kStart}, {true}},
+    {"TheClockWasADayAheadAtTheSpin",
+     {SetClock(kDay), kSpin, SetClock(0min), kStart, Pass(359min), kStart, Pass(1min), kStart}, {false, false, true}},
+    {"TheClockWasADayAheadAtTheSpinAndTheDeviceRestarted",
+     {SetClock(kDay), kSpin, kRestart, SetClock(0min), kStart, Pass(359min), kStart, Pass(1min), kStart},
+     {false, false, true}},
+    {"SixHoursSwitchedOffCountByTheDate", {kSpin, Pass(360min), kRestart, kStart}, {true}},
+    {"SetBackAndForwardAfterARestart",
+     {kSpin, kRestart, SetClock(-kYear), kStart, Pass(1min), SetClock(0min), kStart}, {false, false}},
+    {"WithoutABootClockTheDateCounts", {kSpin, Pass(360min), kStart}, {true}, false},
+};
+
+void PrintTo(const ClockMovesCase& c, std::ostream* os) { *os << c.name; }
+
+class ClockMovesTest : public testing::TestWithParam<ClockMovesCase> {
+ protected:
+  ScratchFolder scratch_;
+  InstalledStore prefs_{scratch_.Path() / "prefs.db"};
+  PinnedDeviceClock device_{kNow};
+};
+
+TEST_P(ClockMovesTest, FreeSpins) {
+  const ClockMovesCase& c = GetParam();
+  game_test::PinnedBootClock boot(c.bootClock);
+  UtcTime real = kNow;
+  std::chrono::minutes offset{0};
+  std::vector<bool> spun;
+  for (const ClockStep& step : c.steps) {
+    switch (step.kind) {
+      case ClockStep::kPass:
+        real += step.by;
+        boot.Pass(step.by);
+        break;
+      case ClockStep::kSetClock: offset = step.by; break;
+      case ClockStep::kRestart: boot.Restart(); break;
+      case ClockStep::kSpin: TarvoGameManager().SetLastFreeSpinDateAsNow(); break;
+      case ClockStep::kStart: {
+        TarvoGameManager game;  // each start is a new game scene that reads the store afresh
+        const bool due = game.GetTimeToLastSpin().TotalSeconds() >= 6 * 3600.0;
+        if (due) game.SetLastFreeSpinDateAsNow();
+        spun.push_back(due);
+        break;
+      }
+    }
+    device_.Set(real + offset);
+  }
+  EXPECT_EQ(spun, c.spun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, ClockMovesTest, testing::ValuesIn(kClockMoves),
+                         [](const testing::TestParamInfo<ClockMovesCase>& p) { return std::string(p.param.name); });
 
 // The clock behind both: the device's own time whenever the independent clock cannot answer.
 TEST_F(ClockTest, NowFallsBackToTheDeviceClock) {
@@ -129,7 +216,8 @@ const std::vector<GiftCase> kGiftCases = {
     {"YesterdayWithLeadingZerosIsDue", "UTC", Utc(2026, 3, 5, 12), "03/04/2026", true, std::nullopt},
     {"YesterdayAcrossTheYearIsDue", "UTC", Utc(2026, 1, 1, 12), "12/31/2025", true, std::nullopt},
     {"AWeekAgoIsDue", "UTC", Utc(2026, 3, 5, 12), "2/26/2026", true, std::nullopt},
-    {"SameDayOfTheMonthAMonthEarlierIsNotDue", "UTC", Utc(2026, 3, 5, 12), "2/5/2026", false, std::nullopt},
+    {"SameDayOfTheMonthAMonthEarlierIsDue", "UTC", Utc(2026, 3, 5, 12), "2/5/2026", true, std::nullopt},
+    {"SameDayAYearEarlierIsDue", "UTC", Utc(2026, 3, 5, 12), "3/5/2025", true, std::nullopt},
     {"ADayAheadIsNotDue", "UTC", Utc(2026, 3, 5, 12), "3/6/2026", false, std::nullopt},
     {"UnreadableDayIsDueAndKept", "UTC", Utc(2026, 3, 5, 12), "2026-03-04", true, std::nullopt},
 };

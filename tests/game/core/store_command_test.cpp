@@ -1,7 +1,11 @@
 // The player's store as the pinflick command meets it gone wrong: a damaged file, a file it may not
-// write, a data folder it cannot make; and `prefs dump` looking at a store without changing it.
+// write, a data folder it cannot make, a second copy of the game on it; and `prefs dump` looking at
+// a store without changing it.
 #include "game_test_support.h"
 #include "pinflick_command.h"
+
+#include "app/game_app.h"
+#include "game/core/GameManager.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -248,6 +252,54 @@ TEST(UnreadableBalance, StaysStoredThroughARun) {
     if (key == "Coin") coin = value;
   }
   EXPECT_EQ(coin, "abc");
+}
+
+// A second copy of the game on the same data folder would hold the level and ball records as they
+// were when it started and write them back whole over the first copy's wins. While a game runs (in
+// this process, here) a second copy and `prefs set` are refused; `prefs dump` still reads.
+TEST(OneCopyPerDataFolder, ASecondCopyIsRefusedAndTheFirstKeepsItsWin) {
+  ScratchFolder scratch;
+  const PinflickCommand command(scratch.Path());
+  const path win = scratch.Path() / "win.txt";
+  std::ofstream(win) << "tap ButtonStartGame\nwait 1\ndrag 0.5 0.6 0.5 0.3 0.3\nwait 8\n";
+  const path buy = scratch.Path() / "buy.txt";
+  std::ofstream(buy) << "tap ButtonBallMap\nwait 0.5\ntap ButtonSelect 1\nwait 0.5\n";
+
+  std::optional<CommandOutcome> second, set, dump;
+  pinflick::GameOptions first;
+  first.contentDir = PF_TEST_CONTENT_DIR;
+  first.dataDir = command.dataDir();
+  first.headless = true;
+  first.quiet = true;
+  first.script = win;
+  first.driver = [&](const pinflick::GameFrame&) {
+    const pinflick::GameManager* gm = pinflick::GameManager::Instance.get();
+    if (!gm || gm->mGameState != pinflick::E_GameState::OverGame) return true;
+    // Level 1 is won and stored; the first copy is still running.
+    second = command.Run({"--headless", "--script", buy.string()});
+    set = command.Run({"prefs", "set", "LevelData", "001,-1;002,-999"});
+    dump = command.Run({"prefs", "dump"});
+    return false;
+  };
+  ASSERT_EQ(pinflick::RunGame(first), 0);
+  ASSERT_TRUE(second && set && dump) << "level 1 was not won";
+
+  const std::string folder = '"' + command.dataDir().string() + '"';
+  for (const CommandOutcome* refused : {&*second, &*set}) {
+    EXPECT_EQ(refused->status, 1) << refused->err;
+    EXPECT_EQ(Occurrences(refused->err, "another copy of the game is running on the data folder " + folder), 1u)
+        << refused->err;
+  }
+  EXPECT_EQ(dump->status, 0) << dump->err;
+  EXPECT_NE(dump->out.find("002,-1"), std::string::npos) << "the running game's win, read while it runs: " << dump->out;
+
+  // The lock went with the first copy; its win and coins are all there for the next one.
+  const CommandOutcome next = command.Run({"--headless", "--frames", "1"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  const auto prefs = command.Prefs();
+  EXPECT_EQ(game_test::ParseRecord(prefs.at("LevelData")).at("002"), "-1");
+  EXPECT_EQ(prefs.at("Coin"), "6");
+  EXPECT_EQ(game_test::ParseRecord(prefs.at("Characters")).at("002"), "False") << "the refused copy bought nothing";
 }
 
 }  // namespace

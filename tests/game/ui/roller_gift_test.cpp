@@ -45,6 +45,7 @@ class WheelTest : public testing::Test {
 
   ScopedTimeZone zone_{"UTC"};
   PinnedDeviceClock clock_{kNow};
+  game_test::PinnedBootClock boot_;
   ScratchFolder scratch_;
   std::optional<UiWorld> w_;
 };
@@ -253,6 +254,7 @@ TEST_F(WheelTest, AFreeSpinIsRecordedAndPaidAtTheStartAndShownWhenTheWheelStops)
   EXPECT_EQ(panel.gachaTimeTip->text, "Next free spin in 6h 0m");
 
   clock_.Set(kNow + std::chrono::seconds(61));
+  boot_.Pass(std::chrono::seconds(61));
   w().Frames(61);
   EXPECT_EQ(panel.gachaTimeTip->text, "Next free spin in 5h 58m") << "the time left counts down while open";
 
