@@ -42,7 +42,7 @@ class CameraManager : public engine::Component {
   // launch spot at `menuSpotHeight`, above the menu's buttons, and the pins and bombs no higher
   // than `menuTopHeight`, below its title.
   float overLookSpotHeight = 0.28f;
-  float overLookTopHeight = 0.89f;
+  float overLookTopHeight = 0.88f;
   float menuSpotHeight = 0.4f;
   float menuTopHeight = 0.75f;
 
@@ -50,13 +50,14 @@ class CameraManager : public engine::Component {
   void Start() override;
   void LateUpdate() override;
 
-  // Frames `level` for every screen shape. The over-look keeps its place and turns (down or up the
-  // lane) to show the launch spot at `overLookSpotHeight`; the camera's view widens just enough
-  // that the pins and bombs stay below `overLookTopHeight` and that everything the level holds
-  // across the lane is in view (see engine::Camera::minHalfHeightTan and minHalfWidthTan). The
-  // menu's view, through the same lens, turns to show the launch spot at `menuSpotHeight`, and
-  // backs away from it (along the line from the launch spot to where the scene puts the view) as
-  // far as the pins and bombs need to stay below `menuTopHeight`.
+  // Frames `level` for every screen shape. The over-look keeps its place (the level tool checks
+  // which pins the walls hide from there) and turns, down or up the lane, to show the launch spot
+  // at `overLookSpotHeight`; the camera's view widens just enough that the pins and bombs stay
+  // below `overLookTopHeight` and that everything the level holds across the lane is in view (see
+  // engine::Camera::minHalfHeightTan and minHalfWidthTan). The menu's view, through the same lens,
+  // turns to show the launch spot at `menuSpotHeight`, and backs away from it (along the line from
+  // the launch spot to where the scene puts the view) as far as the pins and bombs need to stay
+  // below `menuTopHeight`.
   void FrameLevel(const LevelConfig& level);
   void SwitchToOverLook(bool direct);
   void SwitchToFrontLook(bool direct);
@@ -70,9 +71,9 @@ class CameraManager : public engine::Component {
   void AimOverLook(const LevelConfig& level, engine::Camera& camera);
   void FitLevelWidth(const engine::GameObject& level, engine::Camera& camera);
   void AimMenuLook(const LevelConfig& level, const engine::Camera& camera);
+  void Ease(float speed);
 
   std::optional<glm::vec3> menuLookHome_;  // where the scene put the menu's view
-  void Ease(float speed);
 };
 
 // FollowCamera: can ease a camera along the lane after a launched ball, between where it starts
