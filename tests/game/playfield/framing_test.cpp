@@ -117,8 +117,16 @@ TEST_P(LevelFraming, TheHudCoversNeitherTheBallNorAPin) {
 
 TEST_P(LevelFraming, TheMenuCoversNeitherTheBallNorAPin) {
   game_.Frames(60);  // the menu's entrance: the title drops in, the buttons grow
-  const std::vector<Sight> sights = Sights();
-  for (const Shape& shape : kShapes) ExpectInSight(shape, sights);
+  for (const Shape& shape : kShapes) ExpectInSight(shape, Sights());
+
+  // Back at the menu after play (home from the end of the level): the level is built again and
+  // shown from the menu's view, whichever view play left the camera in.
+  game_.Start();
+  pinflick::CameraManager::instance->SwitchToOverLook(true);
+  game_.gm().GameReset();
+  game_.gm().menuPanel->Show(false);
+  game_.Frames(60);
+  for (const Shape& shape : kShapes) ExpectInSight(shape, Sights());
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelFraming, testing::Range(1, 92));
