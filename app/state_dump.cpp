@@ -1,9 +1,12 @@
 #include "app/state_dump.h"
 
 #include "game/core/GameManager.h"
+#include "engine/input/input.h"
 #include "engine/render/mesh.h"
+#include "engine/render/render_types.h"
 #include "engine/sdk/video_playback.h"
 #include "game/playfield/BowlingBall.h"
+#include "game/playfield/CameraManager.h"
 #include "game/playfield/FlickControl.h"
 #include "game/playfield/LevelConfig.h"
 #include "game/playfield/ShooterPoint.h"
@@ -11,6 +14,8 @@
 #include "game/ui/DailyLoginPanel.h"
 #include "game/ui/GiftPackagePanel.h"
 #include "game/ui/PausePanel.h"
+
+#include <cmath>
 
 namespace pinflick {
 namespace {
@@ -36,6 +41,23 @@ nlohmann::json ShownPanels(engine::Scene* scene) {
   return panels;
 }
 
+// Where the placeholder ball shows on the screen through the game camera as it stands, as [x, y]
+// fractions of the screen from its bottom left, as a script gives places: where a pull begins.
+// Null when there is no level, no camera or no screen, or the ball is behind the camera.
+nlohmann::json LaunchSpotOnScreen(const LevelConfig* level) {
+  const CameraManager* cameras = CameraManager::instance.get();
+  const engine::Camera* camera = cameras && cameras->gameCamera ? cameras->gameCamera->GetComponent<engine::Camera>() : nullptr;
+  if (!level || !camera || !engine::Input::Exists()) return nullptr;
+  const engine::Input& input = engine::Input::Get();
+  if (input.screenWidth() <= 0 || input.screenHeight() <= 0) return nullptr;
+  const float aspect = static_cast<float>(input.screenWidth()) / static_cast<float>(input.screenHeight());
+  const glm::vec3 at = camera->ViewportPoint(level->LaunchSpot(), aspect);
+  if (!(at.z > 0.0f)) return nullptr;
+  // Four places: a tenth of a pixel on any phone, and a file that is not rewritten for less.
+  auto rounded = [](float v) { return std::round(static_cast<double>(v) * 10000.0) / 10000.0; };
+  return nlohmann::json::array({rounded(at.x), rounded(at.y)});
+}
+
 }  // namespace
 
 nlohmann::json DumpState(engine::Engine& engine) {
@@ -51,6 +73,7 @@ nlohmann::json DumpState(engine::Engine& engine) {
   j["pinsStanding"] = level ? static_cast<int>(level->Pins().size()) : 0;
   j["initPins"] = level ? level->initHitBowlingNums : 0;
   j["canShoot"] = gm ? gm->mCanShootBall : false;
+  j["launchSpot"] = LaunchSpotOnScreen(level);
   j["charId"] = GameManager::CurrentCharId();
   j["seed"] = engine.random().seed();
   j["style"] = gm ? std::string(engine::EnumNames<GameStyle>::names[static_cast<size_t>(gm->gameStyle)]) : "";

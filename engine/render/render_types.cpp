@@ -14,7 +14,7 @@ namespace engine {
 float Camera::VerticalFieldOfView(float aspect) const {
   if (!(aspect > 0.0f)) return fieldOfView;
   // tan(horizontal / 2) = tan(vertical / 2) * aspect: the most across that either rule asks for.
-  float halfTan = std::tan(glm::radians(fieldOfView) * 0.5f);
+  float halfTan = std::max(std::tan(glm::radians(fieldOfView) * 0.5f), minHalfHeightTan);
   if (fitAspect > 0.0f && aspect < fitAspect) halfTan = halfTan * fitAspect / aspect;
   if (minHalfWidthTan > 0.0f) halfTan = std::max(halfTan, minHalfWidthTan / aspect);
   return std::min(glm::degrees(2.0f * std::atan(halfTan)), 150.0f);
@@ -27,6 +27,13 @@ glm::mat4 Camera::ViewProjection(float aspect) const {
   // space is right-handed, so the view mirrors x, and triangles turn the other way round.
   const glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(-1, 1, 1)) * glm::lookAt(eye, eye + t.forward(), t.up());
   return glm::perspective(glm::radians(VerticalFieldOfView(aspect)), aspect, nearClip, farClip) * view;
+}
+
+glm::vec3 Camera::ViewportPoint(const glm::vec3& world, float aspect) const {
+  const float depth = glm::dot(world - transform().position(), transform().forward());
+  const glm::vec4 clip = ViewProjection(aspect) * glm::vec4(world, 1.0f);
+  if (!(clip.w > 0.0f)) return {0.0f, 0.0f, depth};
+  return {clip.x / clip.w * 0.5f + 0.5f, clip.y / clip.w * 0.5f + 0.5f, depth};
 }
 
 void ParticleBurst::Start() {

@@ -20,13 +20,17 @@ namespace engine {
 // keep the horizontal one, so that what was in view at the sides stays in view (a tall phone shows
 // more above and below instead of cropping the sides); on a wider one it stays as it is.
 //
-// `minHalfWidthTan` (0: none) asks for at least that much across: the tangent of half the
-// horizontal field of view. The game sets it from what a level holds, so that on any screen shape
-// the walls at the lane's sides stay in view.
+// `minHalfHeightTan` (0: none) asks for at least that much from the middle to the top (the
+// tangent of half the vertical field of view) at fitAspect or wider, as `fieldOfView` is given;
+// narrower screens widen it the same way. `minHalfWidthTan` (0: none) asks for at least that much
+// across: the tangent of half the horizontal field of view. The game sets both from what a level
+// holds, so that on any screen shape the walls at the lane's sides stay in view and the pins and
+// the launch spot sit where the interface leaves room for them.
 class Camera : public Component {
  public:
   float fieldOfView = 50.0f;  // vertical, degrees, at fitAspect or wider
   float fitAspect = 0.0f;
+  float minHalfHeightTan = 0.0f;
   float minHalfWidthTan = 0.0f;
   float nearClip = 0.3f;
   float farClip = 120.0f;
@@ -35,6 +39,10 @@ class Camera : public Component {
   float VerticalFieldOfView(float aspect) const;
   // From world space to clip space, as the camera draws on a screen of this width / height.
   glm::mat4 ViewProjection(float aspect) const;
+  // Where `world` shows on a screen of this width / height: x and y as fractions of the screen
+  // from its bottom left (inside it from 0 to 1), z the distance in front of the camera along its
+  // forward axis (not above 0: behind it, nowhere on the screen).
+  glm::vec3 ViewportPoint(const glm::vec3& world, float aspect) const;
 };
 
 // The sun of a visual style, and the air around it: a directional light along the object's

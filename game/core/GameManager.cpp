@@ -78,7 +78,7 @@ void GameManager::LoadLevel() {
   LevelConfig* level = TemplateManager::instance->GetLevelObj(CurrentLevel());
   currentLevelConfig = level;
   if (level && levelAnchor) level->transform().SetParent(&levelAnchor->transform(), true);
-  if (level && CameraManager::instance) CameraManager::instance->FitLevelWidth(level->gameObject());
+  if (level && CameraManager::instance) CameraManager::instance->FrameLevel(*level);
   mGameScore = 0;
 }
 

@@ -11,6 +11,13 @@ std::vector<Bowling*> LevelConfig::Pins() const {
   return bowlingAnchor->GetComponentsInChildren<Bowling>(false);
 }
 
+glm::vec3 LevelConfig::LaunchSpot() const {
+  if (fakeBall) return fakeBall->transform().position();
+  if (!shooterPoint) return glm::vec3(0.0f);
+  const engine::Transform* fake = shooterPoint->transform().Find("FakeBall");
+  return fake ? fake->position() : shooterPoint->transform().position();
+}
+
 void LevelConfig::Start() {
   initHitBowlingNums = needHitBowlingNums = static_cast<int>(Pins().size());
   if (shooterPoint) {

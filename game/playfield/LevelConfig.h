@@ -56,6 +56,9 @@ class LevelConfig : public engine::Component {
 
   // The pins now standing: Bowling components on active objects below the pin group.
   std::vector<Bowling*> Pins() const;
+  // Where the placeholder ball sits, in the world: the launched ball starts there. Known from the
+  // level's creation on (before Start has found the placeholder).
+  glm::vec3 LaunchSpot() const;
 
   // Authoring, run by the level tool in a scene of its own. They rebuild the level's parts from
   // the current templates, keeping every placement and the tuning values that the placeholders

@@ -2,6 +2,7 @@
 
 #include "game/core/GameManager.h"
 #include "engine/data/registry.h"
+#include "game/playfield/CameraManager.h"
 #include "game/ui/CharacterPanel.h"
 #include "game/ui/DailyLoginPanel.h"
 #include "game/ui/GamePanel.h"
@@ -15,6 +16,9 @@ namespace pinflick {
 void MenuPanel::Show(bool direct) {
   BasePanel::Show(direct);
   RefreshDueButtons();
+  // The menu shows the level from its own view, composed around the menu's title and buttons,
+  // whichever view the last level left the camera in.
+  if (CameraManager::instance) CameraManager::instance->SwitchToMenuLook(true);
 }
 
 void MenuPanel::ButtonStartGame() {
