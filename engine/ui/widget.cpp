@@ -48,7 +48,9 @@ void RegisterWidgetTypes() {
       .Field("icon", &Sprite::icon)
       .Field("iconSize", &Sprite::iconSize)
       .Field("iconColor", &Sprite::iconColor)
-      .Field("iconOffset", &Sprite::iconOffset);
+      .Field("iconOffset", &Sprite::iconOffset)
+      .Field("iconOutline", &Sprite::iconOutline)
+      .Field("iconOutlineColor", &Sprite::iconOutlineColor);
   r.Register<Slider>("Slider")
       .Base<Widget>()
       .Field("value", &Slider::value)

@@ -21,6 +21,7 @@ void RegisterUiTypes() {
   RegisterTheLuckyRoller();
   RegisterDailyLoginPanel();
   RegisterGiftPackagePanel();
+  RegisterPlayHints();
 }
 
 }  // namespace pinflick
