@@ -14,6 +14,7 @@
 #include "game/ui/DailyLoginPanel.h"
 #include "game/ui/GiftPackagePanel.h"
 #include "game/ui/PausePanel.h"
+#include "game/ui/PlayHints.h"
 
 #include <cmath>
 
@@ -89,6 +90,8 @@ nlohmann::json DumpState(engine::Engine& engine) {
   // A video advert on screen: "playing" during its countdown, "closable" once closing earns the reward.
   const engine::sdk::VideoPlayback* video = engine::sdk::VideoPlayback::Current();
   j["video"] = !video ? "" : video->countdownDone() ? "closable" : "playing";
+  // The hint or tip on screen over the play field, "" when none.
+  j["hint"] = PlayHints::Instance ? PlayHints::Instance->ShownText() : "";
   j["soundOff"] = TarvoGameManager::SoundOff;
   j["vibrate"] = TarvoGameManager::Vibrate;
   return j;

@@ -662,6 +662,11 @@ size_t PhysicsWorld::awakeBodyCount() const {
 std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                                 uint32_t layerMask) const {
   impl_->RebuildDirty(Engine::time().fixedDeltaTime);
+  return RaycastAsStepped(origin, direction, maxDistance, layerMask);
+}
+
+std::optional<RaycastHit> PhysicsWorld::RaycastAsStepped(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                                                         uint32_t layerMask) const {
   const float len = glm::length(direction);
   if (len <= 0.0f) return std::nullopt;
   const glm::vec3 dir = direction / len;

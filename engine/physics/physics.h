@@ -157,6 +157,11 @@ class PhysicsWorld : public EngineSystem {
   // The closest collider hit on a layer of `layerMask` (triggers are not hit).
   std::optional<RaycastHit> Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                     uint32_t layerMask) const;
+  // The same against the world as the last step left it: bodies waiting to join or leave are not
+  // built or removed first (Raycast does that), so a query made for looks alone never changes what
+  // the next step does. A body made since the step is not hit, nor one whose object is gone.
+  std::optional<RaycastHit> RaycastAsStepped(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                                             uint32_t layerMask) const;
   // Colliders that touch or lie inside the sphere (triggers included).
   std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius) const;
 

@@ -162,7 +162,8 @@ void UiPainter::PaintSprite(const Placement& p, const Sprite& sprite) {
   const Sprite* look = sprite.spriteName.empty() ? &sprite : sprites_->Find(sprite.spriteName);
   if (!look) return;
   const glm::vec4 tint = Vec(p.tint);
-  const float reach = look->shadow + glm::length(look->shadowOffset) + look->iconSize + std::abs(look->iconOffset.x) + std::abs(look->iconOffset.y);
+  const float reach = look->shadow + glm::length(look->shadowOffset) + look->iconSize + look->iconOutline + std::abs(look->iconOffset.x) +
+                      std::abs(look->iconOffset.y);
   if (!Visible(p, p.min - reach, p.max + reach)) return;
 
   glm::vec2 bodyLo = p.min, bodyHi = p.max;
@@ -213,8 +214,11 @@ void UiPainter::PaintIcon(const Placement& p, const Sprite& owner, const Sprite&
   q.uvLo = {g.uvMin.x, g.uvMax.y};
   q.uvHi = {g.uvMax.x, g.uvMin.y};
   q.bottom = q.top = colour;
-  q.color2 = glm::vec4(colour.r, colour.g, colour.b, 0.0f);
-  q.shape = {2.0f * g.spread, 0.0f, 0.0f, 0.0f};
+  // The outline, as a label's: the glyph's field grown by it, in the outline's colour.
+  const float grow = std::clamp(look.iconOutline / unit, 0.0f, std::max(g.spread - 1.0f, 0.0f));
+  const Color& oc = look.iconOutlineColor;
+  q.color2 = grow > 0.0f ? glm::vec4(oc.r, oc.g, oc.b, oc.a * colour.a) : glm::vec4(colour.r, colour.g, colour.b, 0.0f);
+  q.shape = {2.0f * g.spread, grow, 0.0f, 0.0f};
   q.params = {static_cast<float>(UiQuadKind::Glyph), 0.0f, 0.0f, 0.0f};
   Push(p, q);
 }

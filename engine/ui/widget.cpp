@@ -82,12 +82,15 @@ void RegisterWidgetTypes() {
       .Field("iconSize", &Sprite::iconSize)
       .Field("iconColor", &Sprite::iconColor)
       .Field("iconOffset", &Sprite::iconOffset)
+      .Field("iconOutline", &Sprite::iconOutline)
+      .Field("iconOutlineColor", &Sprite::iconOutlineColor)
       .CheckValues([](const Sprite& sp, const ValueContext& ctx) {
         RequireMeasure(sp.radius, "radius", ctx);
         RequireMeasure(sp.edge, "edge", ctx);
         RequireMeasure(sp.border, "border", ctx);
         RequireMeasure(sp.shadow, "shadow", ctx);
         RequireMeasure(sp.iconSize, "iconSize", ctx);
+        RequireMeasure(sp.iconOutline, "iconOutline", ctx);
         RequireOffset(sp.shadowOffset, "shadowOffset", ctx);
         RequireOffset(sp.iconOffset, "iconOffset", ctx);
       });

@@ -111,6 +111,9 @@ class Sprite : public Widget {
   float iconSize = 0.0f;                // canvas units; 0: 55 % of the smaller side
   Color iconColor{1, 1, 1, 1};
   glm::vec2 iconOffset{0.0f, 0.0f};
+  // An outline around the icon glyph (canvas units; 0: none), for an icon over the 3D view.
+  float iconOutline = 0.0f;
+  Color iconOutlineColor{0.118f, 0.165f, 0.227f, 0.6f};
 };
 
 // A bar: a pill track, and a pill fill from the left over `value` (0..1) of its width.

@@ -94,6 +94,10 @@ void FlickControl::HandleNonMobileInput() {
         m_heldShot = true;
       }
     }
+    if (aiming && !(m_couldbeswipe && Launches(m_touchStart, m_touchEnd))) {
+      ++m_missedPulls;
+      m_lastMissUpward = !m_couldbeswipe;
+    }
     if (aim) aim->SetRayPointVisible(false);
     m_pressed = false;
   }

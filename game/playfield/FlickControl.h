@@ -23,6 +23,10 @@ class FlickControl : public engine::Component {
   bool m_pressed = false;  // the pointer went down on the play field and is not up yet
   // A pull let go while the level was starting, launched as the gate opens.
   bool m_heldShot = false;
+  // Releases that launched nothing while a ball waited on the launch spot, counted for the hints
+  // (which say what to do instead); `m_lastMissUpward`: the last one ended above its start.
+  int m_missedPulls = 0;
+  bool m_lastMissUpward = false;
   float vHangX = 0;
   float vHangZ = 0;
   glm::vec3 forcevex{0.0f};

@@ -25,7 +25,11 @@ void RayPointLine::SetRayPointVisible(bool show) {
   }
 }
 
-void RayPointLine::UpdateRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd, bool show) {
+void RayPointLine::UpdateRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd, bool show) { LayOut(vStart, vEnd, show, false); }
+
+void RayPointLine::DemoRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd) { LayOut(vStart, vEnd, true, true); }
+
+void RayPointLine::LayOut(const glm::vec3& vStart, const glm::vec3& vEnd, bool show, bool asStepped) {
   const Pull pull = PullOf(vStart, vEnd);
   vHangX = pull.vHangX;
   vHangZ = pull.vHangZ;
@@ -33,8 +37,10 @@ void RayPointLine::UpdateRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd
   const glm::vec3 origin = transform().position();
   float wallDist = 999.0f;
   if (glm::length(screenVec) > 0.0f && engine::PhysicsWorld::Exists()) {
-    const auto hit = engine::PhysicsWorld::Get().Raycast(origin, screenVec, std::numeric_limits<float>::infinity(),
-                                                         engine::LayerMask({"Wall"}));
+    const engine::PhysicsWorld& world = engine::PhysicsWorld::Get();
+    const float reach = std::numeric_limits<float>::infinity();
+    const uint32_t walls = engine::LayerMask({"Wall"});
+    const auto hit = asStepped ? world.RaycastAsStepped(origin, screenVec, reach, walls) : world.Raycast(origin, screenVec, reach, walls);
     if (hit) wallDist = hit->distance;
   }
   const bool dim = !dimMaterial.empty() && FlickControl::mInstance && !FlickControl::mInstance->Launches(vStart, vEnd);

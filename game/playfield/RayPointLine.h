@@ -27,8 +27,13 @@ class RayPointLine : public engine::Component {
   // 3 x i x the pull direction from the launch spot, shown when `show` and not beyond the first
   // wall in that direction. While the pull is too short to launch, the dots wear `dimMaterial`.
   void UpdateRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd, bool show);
+  // The same picture, shown, for a pull that a hint demonstrates: the wall is looked for in the
+  // world as the last physics step left it, so a demonstration never changes the play.
+  void DemoRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd);
 
  private:
+  void LayOut(const glm::vec3& vStart, const glm::vec3& vEnd, bool show, bool asStepped);
+
   std::vector<std::string> litMaterials_;  // each dot's own material, for when the pull launches
 };
 

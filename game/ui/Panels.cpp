@@ -23,6 +23,7 @@ void RegisterUiTypes() {
   RegisterTheLuckyRoller();
   RegisterDailyLoginPanel();
   RegisterGiftPackagePanel();
+  RegisterPlayHints();
 }
 
 }  // namespace pinflick

@@ -18,6 +18,7 @@
 #include "game/ui/OnAreaPress.h"
 #include "game/ui/PagedGridPanel.h"
 #include "game/ui/PausePanel.h"
+#include "game/ui/PlayHints.h"
 #include "game/ui/RevivePanel.h"
 #include "game/ui/SettingPanel.h"
 #include "game/ui/SwitchPanel.h"

@@ -1,4 +1,5 @@
-// The ray and sphere queries: layer masks, distances, triggers, and what counts as inside.
+// The ray and sphere queries: layer masks, distances, triggers, what counts as inside, and the
+// ray that builds nothing.
 #include "physics_sim.h"
 
 #include <algorithm>
@@ -95,6 +96,23 @@ TEST(Raycast, FindsBodiesWhereTheyAreNowAndTheChildColliderItHits) {
   EXPECT_EQ(hit->collider, backBox);
   EXPECT_EQ(hit->gameObject, &back);
   EXPECT_NEAR(hit->point.y, 0.5f, 0.01f);
+}
+
+// A query for looks alone sees the world as the last step left it, and leaves what waits for the
+// next step to it: a wall made since is not hit (nor built) until a step or a plain Raycast.
+TEST(Raycast, AsSteppedSeesOnlyWhatTheLastStepBuilt) {
+  Sim sim;
+  const uint32_t all = ~0u;
+  sim.Box("Old", {3.0f, 0.0f, 0.0f}, {0.2f, 2.0f, 2.0f});
+  sim.Steps(1);
+  sim.Box("New", {1.0f, 0.0f, 0.0f}, {0.2f, 2.0f, 2.0f});
+  for (int i = 0; i < 2; ++i) {
+    const auto seen = sim.physics.RaycastAsStepped({0, 0, 0}, {1, 0, 0}, 100.0f, all);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->gameObject->name(), "Old") << "the new wall waits for the next step, however often it is looked for";
+  }
+  sim.Steps(1);
+  EXPECT_EQ(sim.physics.RaycastAsStepped({0, 0, 0}, {1, 0, 0}, 100.0f, all)->gameObject->name(), "New");
 }
 
 TEST(OverlapSphere, ReturnsWhatTouchesOrLiesInsideAndNothingWhollyOutside) {

@@ -1,4 +1,5 @@
-// Sprites as quads: the raised pill's layers, the shapes' corners, gradient, tint, border and icon.
+// Sprites as quads: the raised pill's layers, the shapes' corners, gradient, tint, border and icon
+// (with its outline).
 #include "paint_fixture.h"
 
 #include "engine/ui/icons.h"
@@ -161,6 +162,25 @@ TEST_F(PaintSprite, IconAloneIsCentredAtItsSizeAndOffset) {
   s.iconSize = 30;
   quads = BuildQuads();
   ExpectNear(quads[0].centre(), {310, 496}, 1.0f, "moved by its offset");
+}
+
+TEST_F(PaintSprite, IconOutlineGrowsTheGlyphInTheOutlineColour) {
+  Sprite& s = Add<Sprite>("Hand", {300, 500}, {130, 130});
+  s.shape = SpriteShape::None;
+  s.icon = "hand-pointer-o";
+  s.iconSize = 120;
+  auto quads = BuildQuads();
+  ASSERT_EQ(quads.size(), 1u);
+  EXPECT_EQ(quads[0].shape.y, 0.0f) << "no outline: the glyph as it is";
+  EXPECT_EQ(quads[0].color2.a, 0.0f);
+
+  s.iconOutline = 4;
+  s.iconOutlineColor = {0.118f, 0.165f, 0.227f, 0.6f};
+  quads = BuildQuads();
+  ASSERT_EQ(quads.size(), 1u) << "the outline is the same quad's, as a label's";
+  EXPECT_NEAR(quads[0].shape.y, 4.0f, 0.2f) << "outline width in raster pixels, at 1 raster pixel per unit";
+  ExpectColour(quads[0].color2, Vec(s.iconOutlineColor), "outline");
+  ExpectColour(quads[0].top, {1, 1, 1, 1}, "icon");
 }
 
 TEST_F(PaintSprite, RotatedWidgetTurnsItsQuads) {
