@@ -17,8 +17,9 @@ namespace {
 
 using nlohmann::json;
 
-// The longest side or radius a mesh may have, in metres: the whole lane is about 40.
-constexpr float kMaxMeshLength = 100.0f;
+// The longest side or radius a mesh may have, in metres: the lane is about 40 long, the floor round
+// it 240 across.
+constexpr float kMaxMeshLength = 1000.0f;
 
 struct Reader {
   const json& j;

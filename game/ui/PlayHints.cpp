@@ -251,7 +251,9 @@ void PlayHints::PlayDemo(LevelConfig& level, glm::vec2 ball, float canvasScale) 
   }
   if (caption) {
     Show(caption.get(), true);
-    Place(*caption, glm::vec2(ScreenSize().x * 0.5f, press.y) / canvasScale + glm::vec2(0.0f, kCaptionAbove));
+    // Above the dots of the whole pull, wherever the hand presses: they reach about mid-screen.
+    const float below = std::max(press.y, kMidScreen * h);
+    Place(*caption, glm::vec2(ScreenSize().x * 0.5f, below) / canvasScale + glm::vec2(0.0f, kCaptionAbove));
     caption->alpha = demoClock_ < kLoop ? Clamp01(demoClock_ / kAppearEnd) : 1.0f;
   }
 }

@@ -372,12 +372,12 @@ const std::vector<BrokenCase> kBroken = {
     {"GlossFarBelowZero", {{"shape", "sphere"}, {"gloss", -1e30}}, "gloss", "from 0 to 1, found -1e+30"},
     {"GlowBeyondOne", {{"shape", "pin"}, {"emissive", 2}}, "emissive", "from 0 to 1"},
     {"BallRadiusHuge", Ball({{"radius", 1e30}}), "radius", "at most 10, found 1e+30"},
-    {"SphereOfNoRadius", {{"shape", "sphere"}, {"radius", 0}}, "radius", "above 0 and at most 100, found 0"},
-    {"SphereRadiusHuge", {{"shape", "sphere"}, {"radius", 1e30}}, "radius", "at most 100, found 1e+30"},
+    {"SphereOfNoRadius", {{"shape", "sphere"}, {"radius", 0}}, "radius", "above 0 and at most 1000, found 0"},
+    {"SphereRadiusHuge", {{"shape", "sphere"}, {"radius", 1e30}}, "radius", "at most 1000, found 1e+30"},
     {"PinRadiusNegative", {{"shape", "pin"}, {"radius", -0.1}}, "radius", "above 0"},
-    {"BombRadiusHuge", {{"shape", "bomb"}, {"radius", 1e30}}, "radius", "at most 100"},
+    {"BombRadiusHuge", {{"shape", "bomb"}, {"radius", 1e30}}, "radius", "at most 1000"},
     {"BoxFlat", {{"shape", "box"}, {"size", {1, 0, 1}}}, "size[1]", "above 0"},
-    {"DiscTooTall", {{"shape", "disc"}, {"height", 1e9}}, "height", "at most 100"},
+    {"DiscTooTall", {{"shape", "disc"}, {"height", 1e9}}, "height", "at most 1000"},
 };
 
 class BrokenBallTest : public testing::TestWithParam<BrokenCase> {};

@@ -5,6 +5,7 @@
 #include "game_scene.h"
 
 #include "game/playfield/CameraManager.h"
+#include "game/ui/PlayHints.h"
 #include "engine/render/render_types.h"
 #include "engine/ui/layout.h"
 
@@ -57,8 +58,16 @@ class LevelFraming : public testing::TestWithParam<int> {
     return sights;
   }
 
+  // The teaching hints point at the ball on purpose, for a moment: they do not count.
+  static bool IsHint(const engine::Widget& widget) {
+    for (const engine::Transform* t = &widget.transform(); t; t = t->parent()) {
+      if (t->gameObject().GetComponent<pinflick::PlayHints>()) return true;
+    }
+    return false;
+  }
+
   // Every point of `sights` is on the screen and under none of the widgets shown there (the
-  // panels and the canvas, which fill the screen, do not count).
+  // panels and the canvas, which fill the screen, and the hints do not count).
   void ExpectInSight(const Shape& shape, const std::vector<Sight>& sights) {
     const glm::vec2 screen(static_cast<float>(shape.width), static_cast<float>(shape.height));
     std::vector<engine::Placement> placements;
@@ -68,7 +77,7 @@ class LevelFraming : public testing::TestWithParam<int> {
       EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x <= screen.x && p.y <= screen.y) << s.what << " is off a " << shape.name << " screen";
       for (const engine::Placement& w : placements) {
         const glm::vec4 r = Bounds(w);
-        if (r.z - r.x >= 0.9f * screen.x && r.w - r.y >= 0.9f * screen.y) continue;
+        if ((r.z - r.x >= 0.9f * screen.x && r.w - r.y >= 0.9f * screen.y) || IsHint(*w.widget)) continue;
         EXPECT_FALSE(p.x > r.x && p.x < r.z && p.y > r.y && p.y < r.w)
             << s.what << " is under " << w.widget->gameObject().name() << " on a " << shape.name << " screen";
       }
