@@ -47,14 +47,23 @@ void RayPointLine::LayOut(const glm::vec3& vStart, const glm::vec3& vEnd, bool s
   for (size_t i = 0; i < pointObjs.size(); ++i) {
     engine::GameObject* dot = pointObjs[i].get();
     if (!dot) continue;
-    const float k = static_cast<float>(i);
-    dot->transform().SetLocalPosition(glm::vec3(k * (screenVec.x * 0.1f), 0.0f, k * (screenVec.z * 0.1f)) * 30.0f);
+    dot->transform().SetLocalPosition(DotOffset(i, screenVec));
     const float di = glm::distance(origin, dot->transform().position());
     dot->SetActive(show && di <= wallDist);
     if (auto* r = dot->GetComponent<engine::MeshRenderer>(); r && i < litMaterials_.size()) {
       r->material.path = dim ? dimMaterial.path : litMaterials_[i];
     }
   }
+}
+
+glm::vec3 RayPointLine::DotOffset(size_t i, const glm::vec3& direction) {
+  const float k = static_cast<float>(i);
+  return glm::vec3(k * (direction.x * 0.1f), 0.0f, k * (direction.z * 0.1f)) * 30.0f;
+}
+
+glm::vec3 RayPointLine::FarthestDot(const glm::vec3& direction) const {
+  const size_t last = pointObjs.empty() ? 0 : pointObjs.size() - 1;
+  return transform().position() + DotOffset(last, direction);
 }
 
 void RegisterRayPointLine() {

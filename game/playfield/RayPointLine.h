@@ -30,9 +30,12 @@ class RayPointLine : public engine::Component {
   // The same picture, shown, for a pull that a hint demonstrates: the wall is looked for in the
   // world as the last physics step left it, so a demonstration never changes the play.
   void DemoRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd);
+  // Where the farthest dot stands in the world for a pull in `direction` (walls aside).
+  glm::vec3 FarthestDot(const glm::vec3& direction) const;
 
  private:
   void LayOut(const glm::vec3& vStart, const glm::vec3& vEnd, bool show, bool asStepped);
+  static glm::vec3 DotOffset(size_t i, const glm::vec3& direction);
 
   std::vector<std::string> litMaterials_;  // each dot's own material, for when the pull launches
 };

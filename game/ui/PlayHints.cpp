@@ -67,7 +67,7 @@ constexpr float kHandRoom = 0.1f;   // of the screen's height below the fingerti
 constexpr float kMidScreen = 0.5f;  // the press point's height when the ball sits too low
 constexpr float kAside = 70.0f;     // canvas units right of the ball's line, pressing mid-screen
 constexpr float kLift = 50.0f;      // canvas units the hand hovers above the screen before and after
-constexpr float kCaptionAbove = 170.0f;  // canvas units from the press point up to the caption
+constexpr float kCaptionAbove = 60.0f;  // canvas units from the dots' far end up to the caption
 constexpr float kNudgeAbove = 140.0f;    // canvas units from the ball up to the nudge
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -251,8 +251,13 @@ void PlayHints::PlayDemo(LevelConfig& level, glm::vec2 ball, float canvasScale) 
   }
   if (caption) {
     Show(caption.get(), true);
-    // Above the dots of the whole pull, wherever the hand presses: they reach about mid-screen.
-    const float below = std::max(press.y, kMidScreen * h);
+    // Above the dots of the whole pull, wherever they end on this screen.
+    float below = press.y;
+    if (const RayPointLine* aim = level.rayPointLine.get()) {
+      if (const auto far = ScreenPointOf(aim->FarthestDot(PullOf(glm::vec3(press, 0), glm::vec3(end, 0)).direction), ScreenSize())) {
+        below = std::max(below, far->y);
+      }
+    }
     Place(*caption, glm::vec2(ScreenSize().x * 0.5f, below) / canvasScale + glm::vec2(0.0f, kCaptionAbove));
     caption->alpha = demoClock_ < kLoop ? Clamp01(demoClock_ / kAppearEnd) : 1.0f;
   }
