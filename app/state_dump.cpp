@@ -9,6 +9,7 @@
 #include "game/playfield/CameraManager.h"
 #include "game/playfield/FlickControl.h"
 #include "game/playfield/LevelConfig.h"
+#include "game/playfield/ScreenPoint.h"
 #include "game/playfield/ShooterPoint.h"
 #include "game/ui/BasePanel.h"
 #include "game/ui/DailyLoginPanel.h"
@@ -46,17 +47,14 @@ nlohmann::json ShownPanels(engine::Scene* scene) {
 // fractions of the screen from its bottom left, as a script gives places: where a pull begins.
 // Null when there is no level, no camera or no screen, or the ball is behind the camera.
 nlohmann::json LaunchSpotOnScreen(const LevelConfig* level) {
-  const CameraManager* cameras = CameraManager::instance.get();
-  const engine::Camera* camera = cameras && cameras->gameCamera ? cameras->gameCamera->GetComponent<engine::Camera>() : nullptr;
-  if (!level || !camera || !engine::Input::Exists()) return nullptr;
+  if (!level || !engine::Input::Exists()) return nullptr;
   const engine::Input& input = engine::Input::Get();
-  if (input.screenWidth() <= 0 || input.screenHeight() <= 0) return nullptr;
-  const float aspect = static_cast<float>(input.screenWidth()) / static_cast<float>(input.screenHeight());
-  const glm::vec3 at = camera->ViewportPoint(level->LaunchSpot(), aspect);
-  if (!(at.z > 0.0f)) return nullptr;
+  const glm::vec2 screen(static_cast<float>(input.screenWidth()), static_cast<float>(input.screenHeight()));
+  const auto at = ScreenPointOf(level->LaunchSpot(), screen);
+  if (!at) return nullptr;
   // Four places: a tenth of a pixel on any phone, and a file that is not rewritten for less.
   auto rounded = [](float v) { return std::round(static_cast<double>(v) * 10000.0) / 10000.0; };
-  return nlohmann::json::array({rounded(at.x), rounded(at.y)});
+  return nlohmann::json::array({rounded(at->x / screen.x), rounded(at->y / screen.y)});
 }
 
 }  // namespace

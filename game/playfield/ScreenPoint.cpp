@@ -10,10 +10,9 @@ std::optional<glm::vec2> ScreenPointOf(const glm::vec3& world, glm::vec2 screen)
   const CameraManager* cameras = CameraManager::instance.get();
   const engine::Camera* camera = cameras && cameras->gameCamera ? cameras->gameCamera->GetComponent<engine::Camera>() : nullptr;
   if (!camera || screen.x <= 0.0f || screen.y <= 0.0f) return std::nullopt;
-  const glm::vec4 clip = camera->ViewProjection(screen.x / screen.y) * glm::vec4(world, 1.0f);
-  if (clip.w <= 0.0f) return std::nullopt;
-  const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-  return (ndc * 0.5f + 0.5f) * screen;
+  const glm::vec3 at = camera->ViewportPoint(world, screen.x / screen.y);
+  if (!(at.z > 0.0f)) return std::nullopt;
+  return glm::vec2(at) * screen;
 }
 
 }  // namespace pinflick
