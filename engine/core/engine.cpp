@@ -78,8 +78,14 @@ void Engine::RunFixedSteps() {
     t.time = t.fixedTime;
     t.deltaTime = t.fixedDeltaTime;
     t.inFixedStep = true;
-    if (scene_) scene_->RunFixedUpdate();
-    for (auto* s : systems_) s->FixedStep(t.fixedDeltaTime);
+    if (scene_) {
+      ProfileScope logic(profile_, ProfileRow::CpuLogic);
+      scene_->RunFixedUpdate();
+    }
+    for (auto* s : systems_) {
+      ProfileScope timed(profile_, s->profileRow());
+      s->FixedStep(t.fixedDeltaTime);
+    }
     t.inFixedStep = false;
   }
   t.time = frameTime;
@@ -98,7 +104,12 @@ void Engine::RunFrame(double realSeconds) {
   t.time += scaled;
   ++t.frameCount;
 
-  for (auto* s : systems_) s->BeginFrame();
+  // Everything of the frame that no system or step claims counts as logic.
+  ProfileScope logic(profile_, ProfileRow::CpuLogic);
+  for (auto* s : systems_) {
+    ProfileScope timed(profile_, s->profileRow());
+    s->BeginFrame();
+  }
   if (scene_) {
     scene_->RunStarts();
     RunFixedSteps();
@@ -107,7 +118,10 @@ void Engine::RunFrame(double realSeconds) {
     scene_->RunRoutines();
     scene_->RunLateUpdate();
   }
-  for (auto* s : systems_) s->Render();
+  for (auto* s : systems_) {
+    ProfileScope timed(profile_, s->profileRow());
+    s->Render();
+  }
   if (scene_) {
     scene_->RunEndOfFrame();
     scene_->FlushDestroyed();

@@ -16,6 +16,13 @@
 namespace engine {
 namespace {
 
+// The overlay (UiSystem::SetOverlay), in canvas units: the small type a size down, for a box that
+// covers little of the game.
+constexpr float kOverlayType = 22.0f;
+constexpr float kOverlayWidth = 400.0f;
+constexpr float kOverlayPadding = 12.0f;
+constexpr float kOverlayMargin = 8.0f;
+
 constexpr float kIconShare = 0.55f;  // an icon without a size: this share of the sprite's smaller side
 // A label's shadow: the outline's ink, lighter, its edge blurred over half its offset, so that it
 // falls below the text rather than round it.
@@ -381,7 +388,50 @@ SpriteSheet& UiSystem::sprites() {
 const UiDrawList& UiSystem::BuildDrawList() {
   if (!painter_) painter_ = std::make_unique<UiPainter>();
   const auto& layout = Layout();
-  return painter_->Build(layout, canvasScale(), screenSize());
+  const Label* names = overlay_ ? overlay_->GetComponent<Label>() : nullptr;
+  if (!names || names->text.empty()) return painter_->Build(layout, canvasScale(), screenSize());
+  withOverlay_ = layout;
+  AddOverlay(withOverlay_);
+  return painter_->Build(withOverlay_, canvasScale(), screenSize());
+}
+
+void UiSystem::SetOverlay(std::string names, std::string figures) {
+  if (!overlay_) {
+    if (names.empty()) return;
+    overlay_ = std::make_unique<GameObject>("ProfileOverlay");
+    auto* back = overlay_->AddComponent<Sprite>();
+    back->radius = 12.0f;
+    back->fill = {0.118f, 0.165f, 0.227f, 0.85f};  // ink
+    for (const TextAlign align : {TextAlign::Left, TextAlign::Right}) {
+      auto* label = overlay_->AddComponent<Label>();
+      label->fontSize = kOverlayType;
+      label->align = align;
+    }
+  }
+  const auto labels = overlay_->GetComponents<Label>();
+  labels[0]->text = std::move(names);
+  labels[1]->text = std::move(figures);
+}
+
+void UiSystem::AddOverlay(std::vector<Placement>& placements) {
+  const auto labels = overlay_->GetComponents<Label>();
+  const float lines = 1.0f + static_cast<float>(std::count(labels[0]->text.begin(), labels[0]->text.end(), '\n'));
+  const float lineHeight = fonts().Metrics(FontFace::Text).lineHeight() * kOverlayType;
+  const glm::vec2 box(kOverlayWidth, lines * lineHeight + 2.0f * kOverlayPadding);
+  const float scale = canvasScale();
+  const glm::vec2 screen = screenSize();
+  Placement p;
+  p.toScreen = glm::mat3(scale, 0.0f, 0.0f, 0.0f, scale, 0.0f, kOverlayMargin * scale, screen.y - (kOverlayMargin + box.y) * scale, 1.0f);
+  p.min = glm::vec2(0.0f);
+  p.max = box;
+  p.widget = overlay_->GetComponent<Sprite>();
+  placements.push_back(p);
+  p.min = glm::vec2(kOverlayPadding);
+  p.max = box - kOverlayPadding;
+  for (Label* label : labels) {
+    p.widget = label;
+    placements.push_back(p);
+  }
 }
 
 }  // namespace engine

@@ -317,4 +317,31 @@ TEST_F(UiFrame, AnInterfaceChangeAloneIsLaidOverTheKeptView) {
   EXPECT_GT(ColourDistance(moved.At(Px({360 - 90, 200})), Rgb255(kGold)), 60) << "the badge's old place is cleared";
 }
 
+// The frame profile's live figures: a dark box of small white text at the top left, over the
+// screen's own widgets, drawn only when shown and gone when hidden; an idle screen stays idle
+// under it.
+TEST_F(UiFrame, TheOverlaySitsAtTheTopLeftOverEverythingUntilHidden) {
+  auto& panel = Add<engine::Sprite>("Panel", {360, 640}, {720, 1280});
+  panel.shape = engine::SpriteShape::Rect;
+  panel.fill = kPanel;
+  ui_.SetOverlay("cpu logic\ncpu physics\ncpu frame", "0.02   0.05\n0.10   0.21\n1.25   2.50");
+  const Picture shown = Render("overlay.png");
+  ASSERT_TRUE(shown.data);
+  const glm::ivec3 inkOverPanel = glm::ivec3(glm::round(glm::mix(glm::vec3(Rgb255(kPanel)), glm::vec3(Rgb255(kInk)), 0.85f)));
+  EXPECT_LE(ColourDistance(shown.At(Px({14, 14})), inkOverPanel), 12) << "the box at the top left";
+  EXPECT_LE(ColourDistance(shown.At(Px({360, 640})), Rgb255(kPanel)), 6) << "the rest of the screen as it was";
+  int white = 0;
+  for (int y = Px({0, 0}).y; y < Px({0, 150}).y; ++y) {
+    for (int x = Px({0, 0}).x; x < Px({420, 0}).x; ++x) white += ColourDistance(shown.At(x, y), {255, 255, 255}) < 60;
+  }
+  EXPECT_GT(white, 100) << "white text in the box";
+  engine_.RunFrame(1.0 / 60.0);
+  EXPECT_FALSE(renderer_->drewLastFrame()) << "nothing changed under the overlay";
+
+  ui_.SetOverlay("", "");
+  const Picture hidden = Render("hidden.png");
+  ASSERT_TRUE(hidden.data);
+  EXPECT_LE(ColourDistance(hidden.At(Px({14, 14})), Rgb255(kPanel)), 6) << "the box is gone";
+}
+
 }  // namespace
