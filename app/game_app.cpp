@@ -198,12 +198,11 @@ class ProfileOverlay {
   void Toggle(engine::UiSystem& ui) {
     shown_ = !shown_;
     fresh_ = shown_;
-    if (!shown_) ui.SetOverlay({}, {});
+    if (!shown_) ui.SetOverlay({});
   }
   void Update(engine::UiSystem& ui, const engine::FrameProfile& profile, uint64_t framesDrawn, double now) {
     if (!shown_ || now - changed_ < kRefresh || (!fresh_ && framesDrawn <= drawnByChange_)) return;
-    auto [names, figures] = profile.Overlay(kRecent);
-    ui.SetOverlay(std::move(names), std::move(figures));
+    ui.SetOverlay(profile.Overlay(kRecent));
     changed_ = now;
     fresh_ = false;
     drawnByChange_ = framesDrawn + 1;  // the frame that shows the change

@@ -111,25 +111,26 @@ std::string FrameProfile::Table() const {
   return out;
 }
 
-std::pair<std::string, std::string> FrameProfile::Overlay(size_t recent) const {
+std::vector<std::string> FrameProfile::Overlay(size_t recent) const {
   std::string names = "ms, last " + std::to_string(recent) + " frames";
-  std::string figures = "median   95th";
+  std::string medians = "median", slow = "95th";
   for (size_t i = 0; i < kProfileRows; ++i) {
     const auto row = static_cast<ProfileRow>(i);
     if (IsGpuRow(row) && !gpuTimed_) continue;
     const ProfileStats s = Stats(row, recent);
-    char text[48];
-    if (s.samples == 0) {
-      std::snprintf(text, sizeof text, "-");
-    } else {
-      std::snprintf(text, sizeof text, "%.2f   %.2f", s.median * 1e3, s.slow * 1e3);
+    char median[24] = "-", p95[24] = "-";
+    if (s.samples > 0) {
+      std::snprintf(median, sizeof median, "%.2f", s.median * 1e3);
+      std::snprintf(p95, sizeof p95, "%.2f", s.slow * 1e3);
     }
     names += "\n";
     names += ProfileRowName(row);
-    figures += "\n";
-    figures += text;
+    medians += "\n";
+    medians += median;
+    slow += "\n";
+    slow += p95;
   }
-  return {names, figures};
+  return {names, medians, slow};
 }
 
 }  // namespace engine

@@ -77,9 +77,9 @@ class FrameProfile {
   // The table printed at exit: the frame count, then a line per row (name, samples, median and
   // 95th percentile in milliseconds). Without GPU timing a line says so in place of the GPU rows.
   std::string Table() const;
-  // The live overlay's two columns over the last `recent` samples: the rows' names, and their
-  // median and 95th percentile in milliseconds, a line each under a heading.
-  std::pair<std::string, std::string> Overlay(size_t recent) const;
+  // The live overlay's columns over the last `recent` samples: the rows' names, their medians and
+  // their 95th percentiles in milliseconds, a line each under a heading.
+  std::vector<std::string> Overlay(size_t recent) const;
 
  private:
   using Clock = std::chrono::steady_clock;

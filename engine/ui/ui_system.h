@@ -75,9 +75,9 @@ class UiSystem : public EngineSystem {
   const UiDrawList& BuildDrawList();
 
   // A few lines of small text in a dark box at the top left, over everything (the frame profile's
-  // live figures): `names` left-aligned and `figures` right-aligned beside them, a line each
-  // ("\n" between lines). Empty names: no overlay. It takes no presses.
-  void SetOverlay(std::string names, std::string figures);
+  // live figures), in columns of lines ("\n" between them): the first left-aligned, each further
+  // one right-aligned in a narrow column of its own. No columns: no overlay. It takes no presses.
+  void SetOverlay(std::vector<std::string> columns);
 
   // Everything the system's own code keeps across frames lives in State (ui_system.cpp).
   struct State;

@@ -135,9 +135,10 @@ TEST(FrameProfile, WithoutTimerQueriesTheTableSaysSoInPlaceOfTheGpuRows) {
   EXPECT_NE(table.find("no GPU rows"), std::string::npos) << table;
   EXPECT_TRUE(LineOf(table, "gpu opaque scene").empty()) << table;
   EXPECT_FALSE(LineOf(table, "cpu logic").empty()) << table;
-  const auto [names, figures] = p.Overlay(60);
-  EXPECT_EQ(names.find("gpu"), std::string::npos) << names;
-  EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), std::count(figures.begin(), figures.end(), '\n'));
+  const std::vector<std::string> columns = p.Overlay(60);
+  ASSERT_EQ(columns.size(), 3u);
+  EXPECT_EQ(columns[0].find("gpu"), std::string::npos) << columns[0];
+  for (const std::string& c : columns) EXPECT_EQ(std::count(c.begin(), c.end(), '\n'), 6) << "a heading and the six CPU rows:\n" << c;
 }
 
 }  // namespace

@@ -324,21 +324,25 @@ TEST_F(UiFrame, TheOverlaySitsAtTheTopLeftOverEverythingUntilHidden) {
   auto& panel = Add<engine::Sprite>("Panel", {360, 640}, {720, 1280});
   panel.shape = engine::SpriteShape::Rect;
   panel.fill = kPanel;
-  ui_.SetOverlay("cpu logic\ncpu physics\ncpu frame", "0.02   0.05\n0.10   0.21\n1.25   2.50");
+  engine::FrameProfile profile;
+  profile.SetGpuTimed(true);
+  for (size_t row = 0; row < engine::kProfileRows; ++row) profile.Add(static_cast<engine::ProfileRow>(row), 0.001 * static_cast<double>(row + 1));
+  ui_.SetOverlay(profile.Overlay(60));
   const Picture shown = Render("overlay.png");
   ASSERT_TRUE(shown.data);
   const glm::ivec3 inkOverPanel = glm::ivec3(glm::round(glm::mix(glm::vec3(Rgb255(kPanel)), glm::vec3(Rgb255(kInk)), 0.85f)));
   EXPECT_LE(ColourDistance(shown.At(Px({14, 14})), inkOverPanel), 12) << "the box at the top left";
   EXPECT_LE(ColourDistance(shown.At(Px({360, 640})), Rgb255(kPanel)), 6) << "the rest of the screen as it was";
+  EXPECT_LE(ColourDistance(shown.At(Px({14, 420})), Rgb255(kPanel)), 6) << "a box of a few lines, not a panel";
   int white = 0;
-  for (int y = Px({0, 0}).y; y < Px({0, 150}).y; ++y) {
+  for (int y = Px({0, 0}).y; y < Px({0, 300}).y; ++y) {
     for (int x = Px({0, 0}).x; x < Px({420, 0}).x; ++x) white += ColourDistance(shown.At(x, y), {255, 255, 255}) < 60;
   }
   EXPECT_GT(white, 100) << "white text in the box";
   engine_.RunFrame(1.0 / 60.0);
   EXPECT_FALSE(renderer_->drewLastFrame()) << "nothing changed under the overlay";
 
-  ui_.SetOverlay("", "");
+  ui_.SetOverlay({});
   const Picture hidden = Render("hidden.png");
   ASSERT_TRUE(hidden.data);
   EXPECT_LE(ColourDistance(hidden.At(Px({14, 14})), Rgb255(kPanel)), 6) << "the box is gone";
