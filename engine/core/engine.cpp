@@ -8,6 +8,12 @@
 namespace engine {
 namespace {
 Engine* g_engine = nullptr;
+
+// The profile's row for a system's work; the system is asked only while there is a profile.
+ProfileRow RowOf(const FrameProfile* profile, const EngineSystem& system) {
+  return profile ? system.profileRow() : ProfileRow::CpuLogic;
+}
+
 }
 
 Engine::Engine() {
@@ -83,7 +89,7 @@ void Engine::RunFixedSteps() {
       scene_->RunFixedUpdate();
     }
     for (auto* s : systems_) {
-      ProfileScope timed(profile_, s->profileRow());
+      ProfileScope timed(profile_, RowOf(profile_, *s));
       s->FixedStep(t.fixedDeltaTime);
     }
     t.inFixedStep = false;
@@ -107,7 +113,7 @@ void Engine::RunFrame(double realSeconds) {
   // Everything of the frame that no system or step claims counts as logic.
   ProfileScope logic(profile_, ProfileRow::CpuLogic);
   for (auto* s : systems_) {
-    ProfileScope timed(profile_, s->profileRow());
+    ProfileScope timed(profile_, RowOf(profile_, *s));
     s->BeginFrame();
   }
   if (scene_) {
@@ -119,7 +125,7 @@ void Engine::RunFrame(double realSeconds) {
     scene_->RunLateUpdate();
   }
   for (auto* s : systems_) {
-    ProfileScope timed(profile_, s->profileRow());
+    ProfileScope timed(profile_, RowOf(profile_, *s));
     s->Render();
   }
   if (scene_) {

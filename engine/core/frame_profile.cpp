@@ -57,11 +57,18 @@ void FrameProfile::Add(ProfileRow row, double seconds) {
 }
 
 void FrameProfile::Begin(ProfileRow row) {
-  if (depth_ == kDepth) return;  // deeper scopes count in the one that holds them
+  if (depth_ == kDepth) {
+    ++tooDeep_;  // deeper scopes count in the one that holds them
+    return;
+  }
   open_[depth_++] = {row, Clock::now(), 0.0};
 }
 
 void FrameProfile::End() {
+  if (tooDeep_ > 0) {
+    --tooDeep_;
+    return;
+  }
   if (depth_ == 0) return;
   const Open o = open_[--depth_];
   const double took = std::chrono::duration<double>(Clock::now() - o.start).count();

@@ -99,6 +99,7 @@ class FrameProfile {
   std::array<bool, kProfileRows> touched_{};
   std::array<Open, kDepth> open_{};
   size_t depth_ = 0;
+  size_t tooDeep_ = 0;  // scopes begun beyond kDepth, not timed
   uint64_t frames_ = 0;
   bool gpuTimed_ = false;
   mutable std::vector<float> scratch_;

@@ -2,9 +2,7 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstring>
 #include <string_view>
-#include <vector>
 
 namespace engine {
 namespace {
@@ -100,24 +98,20 @@ bool GpuTimer::Done(const Set& set) const {
 
 void GpuTimer::Collect(FrameProfile& profile) {
   if (!ready_) return;
-  struct Result {
-    ProfileRow row;
-    double seconds;
-  };
-  std::vector<Result> results;
+  results_.clear();
   while (!inFlight_.empty() && Done(sets_[static_cast<size_t>(inFlight_.front())])) {
     Set& s = sets_[static_cast<size_t>(inFlight_.front())];
     for (int pass = 0; pass < kPasses; ++pass) {
       if (!(s.used & (1u << pass))) continue;
       GLuint64 nanoseconds = 0;
       g_getQueryObjectUi64(s.queries[static_cast<size_t>(pass)], GL_QUERY_RESULT, &nanoseconds);
-      results.push_back({static_cast<ProfileRow>(pass), static_cast<double>(nanoseconds) * 1e-9});
+      results_.emplace_back(static_cast<ProfileRow>(pass), static_cast<double>(nanoseconds) * 1e-9);
     }
     free_.push_back(inFlight_.front());
     inFlight_.pop_front();
   }
-  if (results.empty() || Disjoint()) return;
-  for (const Result& r : results) profile.Add(r.row, r.seconds);
+  if (results_.empty() || Disjoint()) return;
+  for (const auto& [row, seconds] : results_) profile.Add(row, seconds);
 }
 
 }  // namespace engine

@@ -16,6 +16,8 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -56,6 +58,7 @@ class GpuTimer {
   std::deque<int> free_, inFlight_;
   int current_ = -1;  // the set of the frame being drawn; -1: the frame is not timed
   int open_ = -1;     // the pass whose query is open
+  std::vector<std::pair<ProfileRow, double>> results_;  // read, not yet known to be whole
 };
 
 }  // namespace engine

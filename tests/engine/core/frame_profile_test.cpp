@@ -85,6 +85,17 @@ TEST(FrameProfile, AFrameSamplesOnlyTheRowsItTimedAndTheirSum) {
   p.End();
   p.EndFrame();
   EXPECT_EQ(p.Stats(ProfileRow::CpuLogic).samples, 2u);
+  // Scopes nested deeper than it follows count in the deepest it follows, and every End still
+  // closes its own Begin: the outermost stays open until its own End.
+  p.Begin(ProfileRow::CpuPresent);
+  for (int i = 0; i < 20; ++i) p.Begin(ProfileRow::CpuInterface);
+  for (int i = 0; i < 20; ++i) p.End();
+  p.EndFrame();
+  EXPECT_EQ(p.Stats(ProfileRow::CpuInterface).samples, 1u);
+  EXPECT_EQ(p.Stats(ProfileRow::CpuPresent).samples, 0u) << "still open";
+  p.End();
+  p.EndFrame();
+  EXPECT_EQ(p.Stats(ProfileRow::CpuPresent).samples, 1u);
 }
 
 // The table's line of a row: its name, then the samples, median and 95th percentile (ms).
