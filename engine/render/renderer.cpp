@@ -945,7 +945,6 @@ void Renderer::Render() {
   glDisable(GL_POLYGON_OFFSET_FILL);
 
   // Main pass.
-  pass.reset();
   pass.emplace(gpu, ProfileRow::GpuScene);
   glBindFramebuffer(GL_FRAMEBUFFER, r.msaaFbo);
   glViewport(0, 0, r.viewWidth, r.viewHeight);
@@ -988,7 +987,6 @@ void Renderer::Render() {
 
   // Resolve the multisampled frame into the kept view, draw the interface over a copy of it, then
   // show that in the window.
-  pass.reset();
   pass.emplace(gpu, ProfileRow::GpuView);
   if (r.viewFbo) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaaFbo);
@@ -997,7 +995,6 @@ void Renderer::Render() {
                       r.viewWidth == r.width && r.viewHeight == r.height ? GL_NEAREST : GL_LINEAR);
   }
   r.ShowKeptView();
-  pass.reset();
   pass.emplace(gpu, ProfileRow::GpuInterface);
   r.DrawInterface(interface, sun, light, camera);
   pass.reset();
