@@ -262,6 +262,33 @@ void LogFrameTimes(std::vector<float> gaps) {
                     gaps.size(), median * 1000.0f, 1.0f / median, slow * 1000.0f);
 }
 
+// The frame profile's live figures over the game while F3 has them shown. They change at most
+// four times a second, and only after something else was drawn: an idle screen stays idle.
+class ProfileOverlay {
+ public:
+  static constexpr double kRefresh = 0.25;  // seconds between two changes at least
+  static constexpr size_t kRecent = 60;     // the figures are of the last second or so of frames
+
+  void Toggle(engine::UiSystem& ui) {
+    shown_ = !shown_;
+    fresh_ = shown_;
+    if (!shown_) ui.SetOverlay({});
+  }
+  void Update(engine::UiSystem& ui, const engine::FrameProfile& profile, uint64_t framesDrawn, double now) {
+    if (!shown_ || now - changed_ < kRefresh || (!fresh_ && framesDrawn <= drawnByChange_)) return;
+    ui.SetOverlay(profile.Overlay(kRecent));
+    changed_ = now;
+    fresh_ = false;
+    drawnByChange_ = framesDrawn + 1;  // the frame that shows the change
+  }
+
+ private:
+  bool shown_ = false;
+  bool fresh_ = false;
+  double changed_ = -1e9;
+  uint64_t drawnByChange_ = 0;
+};
+
 class LiveState {
  public:
   explicit LiveState(std::filesystem::path file) : file_(std::move(file)) {}
@@ -545,6 +572,10 @@ int RunGame(const GameOptions& options) {
     engine::log::Info("rendering at {} quality on {}", engine::QualityName(renderer->quality()), engine::Renderer::GlRenderer());
     governor.emplace(renderer->quality(), kSlowFrame);
   }
+  // --profile: the game scene's frames are timed from its first; the table is printed at exit.
+  std::optional<engine::FrameProfile> profile;
+  if (options.profile) profile.emplace();
+  ProfileOverlay overlay;
   bool drewLast = false;
   // Every gap between two frames drawn in a row in the game scene, for the summary at exit.
   std::vector<float> movingFrames;
@@ -570,6 +601,7 @@ int RunGame(const GameOptions& options) {
           paused = true;
         }
         if (renderer && (ev.exposed || ev.cameToForeground)) renderer->Invalidate();
+        if (ev.profileKey && profile) overlay.Toggle(ui);
         if (ev.cameToForeground) {
           paused = false;
           last = engine::Window::Now();
@@ -623,9 +655,17 @@ int RunGame(const GameOptions& options) {
         for (engine::UiCanvas* canvas : engine.scene()->FindObjectsOfType<engine::UiCanvas>()) canvas->alpha = 0.0f;
       }
       if (audio) audio->Poll();
+      if (profile && inGame) {
+        engine.SetProfile(&*profile);
+        if (renderer) overlay.Update(ui, *profile, renderer->framesDrawn(), engine::Window::Now());
+      }
       engine.RunFrame(dt);
       const bool drew = !renderer || renderer->drewLastFrame();
-      if (window.isOpen() && drew) window.Present();
+      if (window.isOpen() && drew) {
+        const engine::ProfileScope timed(engine.profile(), engine::ProfileRow::CpuPresent);
+        window.Present();
+      }
+      if (engine.profile()) engine.profile()->EndFrame();
       // The time between two drawn frames in a row is what the player sees; idle gaps do not count.
       if (timeFrames && inGame && drew && drewLast && movingFrames.size() < kTimedFrames) movingFrames.push_back(static_cast<float>(dt));
       if (governor && inGame && drew && drewLast) {
@@ -660,6 +700,10 @@ int RunGame(const GameOptions& options) {
   }
 
   LogFrameTimes(movingFrames);
+  if (profile) {
+    engine.SetProfile(nullptr);
+    std::cout << profile->Table() << std::flush;
+  }
   if (renderer && !options.screenshot.empty() && status == 0) {
     std::string error;
     if (!renderer->SaveScreenshot(options.screenshot, &error)) {

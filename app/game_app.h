@@ -53,6 +53,9 @@ struct GameOptions {
   // ends only when the driver says so, and the script (the file's, or none) is its to extend.
   std::function<bool(const GameFrame&)> driver;
   bool quiet = false;  // only errors reach the console
+  // --profile: time the game scene's frames, pass by pass and system by system, and print the
+  // table at exit; in a window F3 shows the live figures.
+  bool profile = false;
   // Pictures of the 3D view alone (the level tool's contact sheet): the game scene's interface
   // still runs but is not drawn.
   bool hideInterface = false;

@@ -1,7 +1,7 @@
 // pinflick: the game, and its support commands.
 //   pinflick [--data-dir DIR] [--seed N] [--level N] [--autostart] [--headless] [--frames N]
 //            [--script FILE] [--dump-state FILE.json] [--live-state FILE.json] [--quit-after S]
-//            [--ads MODE] [--style NAME] [--window WIDTHxHEIGHT]
+//            [--ads MODE] [--style NAME] [--window WIDTHxHEIGHT] [--quality TIER] [--profile]
 //   pinflick prefs dump [--data-dir DIR]
 //   pinflick prefs set KEY VALUE [--int] [--data-dir DIR]
 #include "app/game_app.h"
@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
   std::string quality;
   app.add_option("--quality", quality, "low, medium or high rendering; chosen from the device when absent")
       ->check(CLI::IsMember({"low", "medium", "high"}));
+  app.add_flag("--profile", game.profile, "time each frame's GPU passes and CPU systems; print the table at exit (F3: live)");
   std::string windowSize;
   app.add_option("--window", windowSize, "the window's size in pixels, WIDTHxHEIGHT (default 540x960)")
       ->check([](const std::string& text) { return ParseWindowSize(text) ? std::string() : "expected WIDTHxHEIGHT, each 64 to 8192"; });

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <string_view>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -242,4 +243,20 @@ BENCHMARK(BM_LevelResetWithBodies)->Arg(1)->Arg(8)->ArgName("level")->Unit(bench
 }  // namespace
 }  // namespace pinflick::bench
 
-BENCHMARK_MAIN();
+// Google Benchmark's own main, with one flag of the game's taken out first: --profile.
+int main(int argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--profile") {
+      pinflick::bench::RequestProfile();
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -12,6 +12,8 @@
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -122,7 +124,11 @@ void GameFixture::Frame() {
   // the fixture runs on the virtual clock, as the app's offscreen runs do.
   window_.PumpEvents(input_);
   engine_.RunFrame(kFrame);
-  window_.Present();
+  {
+    const engine::ProfileScope timed(engine_.profile(), engine::ProfileRow::CpuPresent);
+    window_.Present();
+  }
+  if (engine::FrameProfile* profile = engine_.profile()) profile->EndFrame();
 }
 
 void GameFixture::RunFrames(int count) {
@@ -210,6 +216,36 @@ bool SetUpHeaviest(benchmark::State& state, HeaviestLevel& out, Rendering render
     return false;
   }
   return true;
+}
+
+bool& ProfileFlag() {
+  static bool on = false;
+  return on;
+}
+
+bool ProfileRequested() { return ProfileFlag(); }
+void RequestProfile() { ProfileFlag() = true; }
+
+ProfiledFrames::ProfiledFrames(benchmark::State& state, GameFixture& game) : state_(state), game_(game) {
+  if (!ProfileRequested()) return;
+  profile_ = std::make_unique<engine::FrameProfile>();
+  game_.engine().SetProfile(profile_.get());
+}
+
+ProfiledFrames::~ProfiledFrames() {
+  if (!profile_) return;
+  game_.engine().SetProfile(nullptr);
+  for (size_t i = 0; i < engine::kProfileRows; ++i) {
+    const auto row = static_cast<engine::ProfileRow>(i);
+    const engine::ProfileStats s = profile_->Stats(row);
+    if (s.samples == 0) continue;
+    std::string name(engine::ProfileRowName(row));
+    std::replace(name.begin(), name.end(), ' ', '_');
+    std::replace(name.begin(), name.end(), '/', '_');
+    state_.counters[name + "_ms"] = s.median * 1e3;
+  }
+  // Before the benchmark's own line, which is printed once it returns.
+  std::fprintf(stderr, "%s", profile_->Table().c_str());
 }
 
 void ReportHeaviest(benchmark::State& state, HeaviestLevel& h) {

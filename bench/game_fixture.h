@@ -192,6 +192,27 @@ ShotOutcome PlayShot(GameFixture& game, engine::ScriptPlayer& player, bool finis
 // With `drawn`, every frame is finished on the GL side too.
 void MeasureShots(benchmark::State& state, GameFixture& game, bool drawn);
 
+// --profile on the benchmark's command line: the drawn frames of the rendering benchmarks are
+// timed pass by pass and system by system (FrameProfile).
+bool ProfileRequested();
+void RequestProfile();
+
+// For a benchmark's measured frames, when --profile asked: the fixture's engine holds a frame
+// profile until this ends, when each row's median goes into the benchmark's counters (in ms,
+// named after the row: `gpu_opaque_scene_ms`) and the whole table to standard error.
+class ProfiledFrames {
+ public:
+  ProfiledFrames(benchmark::State& state, GameFixture& game);
+  ~ProfiledFrames();
+  ProfiledFrames(const ProfiledFrames&) = delete;
+  ProfiledFrames& operator=(const ProfiledFrames&) = delete;
+
+ private:
+  benchmark::State& state_;
+  GameFixture& game_;
+  std::unique_ptr<engine::FrameProfile> profile_;
+};
+
 // A size line of /proc/self/status in MB of 2^20 bytes ("VmRSS": the resident set now; "VmHWM":
 // its peak); 0 when it cannot be read.
 double StatusMegabytes(const std::string& field);

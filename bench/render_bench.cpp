@@ -10,7 +10,10 @@
 // (MeasureProcessCPUTime: Google Benchmark's default counts the main thread only); the wall time is
 // the Time column, and it decides the iteration counts. Every measured frame ends with glFinish, so
 // that the GL work of a frame is counted in the iteration that asked for it rather than in a
-// later one. Without a GL context the benchmarks are skipped with the reason.
+// later one. Without a GL context the benchmarks are skipped with the reason. With --profile
+// (pinflick_bench --profile ...) the drawn frames of the heaviest level and of the shot are also
+// timed pass by pass and system by system: each row's median in the counters, the table on
+// standard error.
 #include "bench/game_fixture.h"
 
 #include "game/core/GameManager.h"
@@ -140,6 +143,7 @@ void BM_RenderedFrameHeaviest(benchmark::State& state) {
   state.SetLabel(std::string(engine::QualityName(quality)));
   int64_t drawCalls = 0;
   int maxDrawCalls = 0;
+  const ProfiledFrames profiled(state, game);
   const double mainBefore = ThreadCpuSeconds();
   for (auto _ : state) {
     h.awake->Wake();
@@ -229,6 +233,7 @@ void BM_RenderedShot(benchmark::State& state) {
   // At the tier the device starts at, as BM_RenderedMenuSecond draws.
   game->renderer()->SetQuality(engine::QualityForRenderer(engine::Renderer::GlRenderer()));
   state.SetLabel(std::string(engine::QualityName(game->renderer()->quality())));
+  const ProfiledFrames profiled(state, *game);
   MeasureShots(state, *game, true);
 }
 BENCHMARK(BM_RenderedShot)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();

@@ -8,6 +8,12 @@
 namespace engine {
 namespace {
 Engine* g_engine = nullptr;
+
+// The profile's row for a system's work; the system is asked only while there is a profile.
+ProfileRow RowOf(const FrameProfile* profile, const EngineSystem& system) {
+  return profile ? system.profileRow() : ProfileRow::CpuLogic;
+}
+
 }
 
 Engine::Engine() {
@@ -78,8 +84,14 @@ void Engine::RunFixedSteps() {
     t.time = t.fixedTime;
     t.deltaTime = t.fixedDeltaTime;
     t.inFixedStep = true;
-    if (scene_) scene_->RunFixedUpdate();
-    for (auto* s : systems_) s->FixedStep(t.fixedDeltaTime);
+    if (scene_) {
+      ProfileScope logic(profile_, ProfileRow::CpuLogic);
+      scene_->RunFixedUpdate();
+    }
+    for (auto* s : systems_) {
+      ProfileScope timed(profile_, RowOf(profile_, *s));
+      s->FixedStep(t.fixedDeltaTime);
+    }
     t.inFixedStep = false;
   }
   t.time = frameTime;
@@ -98,7 +110,12 @@ void Engine::RunFrame(double realSeconds) {
   t.time += scaled;
   ++t.frameCount;
 
-  for (auto* s : systems_) s->BeginFrame();
+  // Everything of the frame that no system or step claims counts as logic.
+  ProfileScope logic(profile_, ProfileRow::CpuLogic);
+  for (auto* s : systems_) {
+    ProfileScope timed(profile_, RowOf(profile_, *s));
+    s->BeginFrame();
+  }
   if (scene_) {
     scene_->RunStarts();
     RunFixedSteps();
@@ -107,7 +124,10 @@ void Engine::RunFrame(double realSeconds) {
     scene_->RunRoutines();
     scene_->RunLateUpdate();
   }
-  for (auto* s : systems_) s->Render();
+  for (auto* s : systems_) {
+    ProfileScope timed(profile_, RowOf(profile_, *s));
+    s->Render();
+  }
   if (scene_) {
     scene_->RunEndOfFrame();
     scene_->FlushDestroyed();

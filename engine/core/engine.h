@@ -5,6 +5,7 @@
 // Tests make their own.
 #pragma once
 
+#include "engine/core/frame_profile.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -25,6 +26,8 @@ class EngineSystem {
   virtual void Render() {}              // after LateUpdate
   virtual void SceneChanged(Scene*) {}  // a new scene became active (null: none)
   virtual void ObjectRemoved(GameObject&) {}  // before an object of the active scene is freed
+  // The row of the frame profile its BeginFrame, FixedStep and Render count in.
+  virtual ProfileRow profileRow() const { return ProfileRow::CpuLogic; }
 };
 
 class Engine {
@@ -54,6 +57,11 @@ class Engine {
   void RunFrame(double realSeconds);
   bool inFrame() const { return inFrame_; }
 
+  // The profile that times the frame's phases, while one is set (null: none, and no time is taken).
+  // The owner ends each profiled frame (FrameProfile::EndFrame) once the frame is presented.
+  void SetProfile(FrameProfile* profile) { profile_ = profile; }
+  FrameProfile* profile() const { return profile_; }
+
   // Called by scenes for objects they free.
   void NotifyObjectRemoved(GameObject& o);
 
@@ -66,6 +74,7 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   std::vector<std::function<void()>> endOfFrameCalls_;
   std::vector<EngineSystem*> systems_;
+  FrameProfile* profile_ = nullptr;
   bool inFrame_ = false;
 };
 

@@ -169,6 +169,7 @@ class PhysicsWorld : public EngineSystem {
   void FixedStep(float dt) override;
   void SceneChanged(Scene* scene) override;
   void ObjectRemoved(GameObject& object) override;
+  ProfileRow profileRow() const override { return ProfileRow::CpuPhysics; }
 
   // Called by colliders and bodies when they appear, change or go.
   void Invalidate(GameObject& object);

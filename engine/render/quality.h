@@ -25,7 +25,9 @@ std::string_view QualityName(Quality q);
 // "low", "medium" or "high"; nothing otherwise.
 std::optional<Quality> ParseQuality(std::string_view name);
 // The tier to start from on a GL renderer (its GL_RENDERER string): a software rasteriser starts
-// at low, a GPU at high.
+// at low; a GPU known to be strong at high (Adreno 640 and later, Mali-G71 to G79 and G710 and
+// later, Immortalis, Xclipse, Apple, desktop NVIDIA (not Tegra), AMD Radeon, Intel Iris, Xe and
+// Arc); any other GPU at medium, whose frames the governor then judges.
 Quality QualityForRenderer(std::string_view glRenderer);
 
 // Watches the time drawn frames take (drawing and presenting, not the wait for the next frame)

@@ -4,6 +4,7 @@
 #include "engine/data/resources.h"
 #include "engine/physics/physics.h"
 #include "engine/render/gl_program.h"
+#include "engine/render/gpu_timer.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/render/quality.h"
@@ -314,6 +315,38 @@ class FrameKey {
   std::vector<unsigned char> bytes_;
 };
 
+// Times the GL commands of the enclosing block as a pass, while the frame is timed.
+class GpuPass {
+ public:
+  GpuPass(GpuTimer* timer, ProfileRow row) : timer_(timer) {
+    if (timer_) timer_->Begin(row);
+  }
+  ~GpuPass() {
+    if (timer_) timer_->End();
+  }
+  GpuPass(const GpuPass&) = delete;
+  GpuPass& operator=(const GpuPass&) = delete;
+
+ private:
+  GpuTimer* timer_;
+};
+
+// A drawn frame's set of queries, in flight once the frame is drawn.
+class GpuFrame {
+ public:
+  explicit GpuFrame(GpuTimer* timer) : timer_(timer) {
+    if (timer_) timer_->BeginFrame();
+  }
+  ~GpuFrame() {
+    if (timer_) timer_->EndFrame();
+  }
+  GpuFrame(const GpuFrame&) = delete;
+  GpuFrame& operator=(const GpuFrame&) = delete;
+
+ private:
+  GpuTimer* timer_;
+};
+
 struct Renderer::Impl {
   int width = 0, height = 0;
   Quality quality = Quality::High;
@@ -340,6 +373,8 @@ struct Renderer::Impl {
   FrameKey viewKey, lastViewKey, uiKey, lastUiKey;
   std::vector<UiVertex> lastUiVertices;  // the interface's quads as last drawn
   UiPass ui;
+  GpuTimer gpu;           // made the first frame the engine has a profile
+  bool gpuTried = false;
   std::vector<Instance> uiInstance;  // one mesh of the interface at a time
 
   ~Impl() {
@@ -411,6 +446,25 @@ struct Renderer::Impl {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+
+  // The finished frame into the window's framebuffer.
+  void Present(GpuTimer* timer) const {
+    const GpuPass pass(timer, ProfileRow::GpuPresent);
+    Copy(resolveFbo, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  // The timer of the GPU's passes, made the first time a profile asks (null: this GL has none).
+  // Results of earlier frames that are done go into the profile now.
+  GpuTimer* TimerFor(FrameProfile& profile) {
+    if (!gpuTried) {
+      gpuTried = true;
+      profile.SetGpuTimed(gpu.Init());
+    }
+    if (!gpu.ready()) return nullptr;
+    gpu.Collect(profile);
+    return &gpu;
   }
 
   static void MakeDrawTarget(GLuint& fbo, GLuint& color, GLuint& depth, int samples, int w, int h) {
@@ -699,6 +753,8 @@ int Renderer::height() const { return impl_->height; }
 void Renderer::Render() {
   Impl& r = *impl_;
   r.drawCalls = 0;
+  FrameProfile* profile = Engine::Get().profile();
+  GpuTimer* gpu = profile ? r.TimerFor(*profile) : nullptr;
   Scene* scene = Engine::Get().scene();
   // One walk over the active objects finds everything a frame draws.
   const Camera* camera = nullptr;
@@ -753,7 +809,11 @@ void Renderer::Render() {
     }
   }
 
-  const UiDrawList* interface = UiSystem::Exists() ? &UiSystem::Get().BuildDrawList() : nullptr;
+  const UiDrawList* interface = nullptr;
+  if (UiSystem::Exists()) {
+    ProfileScope timed(profile, ProfileRow::CpuInterface);
+    interface = &UiSystem::Get().BuildDrawList();
+  }
   const float aspect = static_cast<float>(r.width) / static_cast<float>(r.height);
   const glm::mat4 viewProj = camera ? camera->ViewProjection(aspect) : glm::mat4(1.0f);
   const glm::vec3 lightDir = light ? glm::normalize(light->transform().forward()) : glm::normalize(glm::vec3(-0.4f, -1.0f, 0.5f));
@@ -809,6 +869,7 @@ void Renderer::Render() {
   r.lastUiVertices = quads;
   r.mustDraw = false;
   ++r.framesDrawn;
+  const GpuFrame timedFrame(gpu);
 
   if (!camera) {
     // Nothing to look through (the loading screen): the sky colour alone.
@@ -816,9 +877,11 @@ void Renderer::Render() {
     glViewport(0, 0, r.width, r.height);
     glClearColor(sun.skyBottom.r, sun.skyBottom.g, sun.skyBottom.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    r.DrawInterface(interface, sun, light, nullptr);
-    r.Copy(r.resolveFbo, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    {
+      const GpuPass pass(gpu, ProfileRow::GpuInterface);
+      r.DrawInterface(interface, sun, light, nullptr);
+    }
+    r.Present(gpu);
     return;
   }
   if (sameView) {
@@ -829,11 +892,16 @@ void Renderer::Render() {
       glEnable(GL_SCISSOR_TEST);
       glScissor(changed.x, changed.y, changed.z, changed.w);
     }
-    r.ShowKeptView();
+    {
+      const GpuPass pass(gpu, ProfileRow::GpuView);
+      r.ShowKeptView();
+    }
     glDisable(GL_SCISSOR_TEST);
-    r.DrawInterface(interface, sun, light, camera, part ? changed : glm::ivec4(0));
-    r.Copy(r.resolveFbo, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    {
+      const GpuPass pass(gpu, ProfileRow::GpuInterface);
+      r.DrawInterface(interface, sun, light, camera, part ? changed : glm::ivec4(0));
+    }
+    r.Present(gpu);
     return;
   }
   const glm::vec3 camPos = camera->transform().position();
@@ -845,6 +913,7 @@ void Renderer::Render() {
   const glm::mat4 lightViewProj = lightProj * lightView;
 
   // Shadow pass.
+  std::optional<GpuPass> pass(std::in_place, gpu, ProfileRow::GpuShadow);
   glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
   glViewport(0, 0, r.settings.shadowSize, r.settings.shadowSize);
   glEnable(GL_DEPTH_TEST);
@@ -858,6 +927,7 @@ void Renderer::Render() {
   glDisable(GL_POLYGON_OFFSET_FILL);
 
   // Main pass.
+  pass.emplace(gpu, ProfileRow::GpuScene);
   glBindFramebuffer(GL_FRAMEBUFFER, r.msaaFbo);
   glViewport(0, 0, r.viewWidth, r.viewHeight);
   glClearColor(sun.skyBottom.r, sun.skyBottom.g, sun.skyBottom.b, 1.0f);
@@ -899,6 +969,7 @@ void Renderer::Render() {
 
   // Resolve the multisampled frame into the kept view, draw the interface over a copy of it, then
   // show that in the window.
+  pass.emplace(gpu, ProfileRow::GpuView);
   if (r.viewFbo) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaaFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.viewFbo);
@@ -906,9 +977,10 @@ void Renderer::Render() {
                       r.viewWidth == r.width && r.viewHeight == r.height ? GL_NEAREST : GL_LINEAR);
   }
   r.ShowKeptView();
+  pass.emplace(gpu, ProfileRow::GpuInterface);
   r.DrawInterface(interface, sun, light, camera);
-  r.Copy(r.resolveFbo, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  pass.reset();
+  r.Present(gpu);
 }
 
 bool Renderer::SaveScreenshot(const std::filesystem::path& file, std::string* error) {

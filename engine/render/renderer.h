@@ -48,6 +48,7 @@ class Renderer : public EngineSystem {
   uint64_t framesDrawn() const;
 
   void Render() override;
+  ProfileRow profileRow() const override { return ProfileRow::CpuRenderer; }
 
   // Builds the mesh file's geometry and uploads it now, so that the first frame that draws it does
   // not stop to. A mesh (or a material) that cannot be used throws DataError naming the file and

@@ -125,6 +125,9 @@ WindowEvents Window::PumpEvents(Input& input) {
           out.exposed = true;
         }
         break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_F3 && !e.key.repeat) out.profileKey = true;
+        break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
           input.PointerDown(ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));

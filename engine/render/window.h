@@ -33,6 +33,7 @@ struct WindowEvents {
   bool cameToForeground = false;
   bool resized = false;
   bool exposed = false;  // the window's picture must be drawn again (uncovered, restored)
+  bool profileKey = false;  // F3 went down: show or hide the frame profile's overlay
 };
 
 class Window {

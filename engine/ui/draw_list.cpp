@@ -16,6 +16,14 @@
 namespace engine {
 namespace {
 
+// The overlay (UiSystem::SetOverlay), in canvas units: the small type a size down, for a box that
+// covers little of the game.
+constexpr float kOverlayType = 22.0f;
+constexpr float kOverlayWidth = 530.0f;
+constexpr float kOverlayPadding = 12.0f;
+constexpr float kOverlayMargin = 8.0f;
+constexpr float kOverlayColumn = 100.0f;  // a column of figures
+
 constexpr float kIconShare = 0.55f;  // an icon without a size: this share of the sprite's smaller side
 // A label's shadow: the outline's ink, lighter, its edge blurred over half its offset, so that it
 // falls below the text rather than round it.
@@ -385,7 +393,54 @@ SpriteSheet& UiSystem::sprites() {
 const UiDrawList& UiSystem::BuildDrawList() {
   if (!painter_) painter_ = std::make_unique<UiPainter>();
   const auto& layout = Layout();
-  return painter_->Build(layout, canvasScale(), screenSize());
+  if (!overlay_ || !overlay_->activeSelf()) return painter_->Build(layout, canvasScale(), screenSize());
+  withOverlay_ = layout;
+  AddOverlay(withOverlay_);
+  return painter_->Build(withOverlay_, canvasScale(), screenSize());
+}
+
+void UiSystem::SetOverlay(std::vector<std::string> columns) {
+  if (!overlay_) {
+    if (columns.empty()) return;
+    overlay_ = std::make_unique<GameObject>("Overlay");
+    auto* back = overlay_->AddComponent<Sprite>();
+    back->radius = 12.0f;
+    back->fill = {0.118f, 0.165f, 0.227f, 0.85f};  // ink
+  }
+  overlay_->SetActive(!columns.empty());
+  auto labels = overlay_->GetComponents<Label>();
+  while (labels.size() < columns.size()) {
+    auto* label = overlay_->AddComponent<Label>();
+    label->fontSize = kOverlayType;
+    label->align = labels.empty() ? TextAlign::Left : TextAlign::Right;
+    labels.push_back(label);
+  }
+  for (size_t i = 0; i < labels.size(); ++i) labels[i]->text = i < columns.size() ? std::move(columns[i]) : std::string();
+}
+
+void UiSystem::AddOverlay(std::vector<Placement>& placements) {
+  const auto labels = overlay_->GetComponents<Label>();
+  const std::string& first = labels.front()->text;
+  const float lines = 1.0f + static_cast<float>(std::count(first.begin(), first.end(), '\n'));
+  const float lineHeight = fonts().Metrics(FontFace::Text).lineHeight() * kOverlayType;
+  const glm::vec2 box(kOverlayWidth, lines * lineHeight + 2.0f * kOverlayPadding);
+  const float scale = canvasScale();
+  const glm::vec2 screen = screenSize();
+  Placement p;
+  p.toScreen = glm::mat3(scale, 0.0f, 0.0f, 0.0f, scale, 0.0f, kOverlayMargin * scale, screen.y - (kOverlayMargin + box.y) * scale, 1.0f);
+  p.min = glm::vec2(0.0f);
+  p.max = box;
+  p.widget = overlay_->GetComponent<Sprite>();
+  placements.push_back(p);
+  // The first column takes what the others leave; they stand at its right, the last at the edge.
+  const glm::vec2 lo(kOverlayPadding), hi = box - kOverlayPadding;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const float right = hi.x - static_cast<float>(labels.size() - 1 - i) * kOverlayColumn;
+    p.widget = labels[i];
+    p.min = i == 0 ? lo : glm::vec2(right - kOverlayColumn, lo.y);
+    p.max = {right, hi.y};
+    placements.push_back(p);
+  }
 }
 
 }  // namespace engine

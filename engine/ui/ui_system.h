@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,7 @@ class UiSystem : public EngineSystem {
   float canvasScale() const;
 
   void BeginFrame() override;
+  ProfileRow profileRow() const override { return ProfileRow::CpuInterface; }
 
   // Lays out the active scene's canvases now; in draw order.
   const std::vector<Placement>& Layout();
@@ -78,11 +80,17 @@ class UiSystem : public EngineSystem {
   // Builds the frame's draw list from a fresh layout: all widgets in a few batched commands.
   const UiDrawList& BuildDrawList();
 
+  // A few lines of small text in a dark box at the top left, over everything (the frame profile's
+  // live figures), in columns of lines ("\n" between them): the first left-aligned, each further
+  // one right-aligned in a narrow column of its own. No columns: no overlay. It takes no presses.
+  void SetOverlay(std::vector<std::string> columns);
+
   // Everything the system's own code keeps across frames lives in State (ui_system.cpp).
   struct State;
 
  private:
   void Dispatch();
+  void AddOverlay(std::vector<Placement>& placements);
   void Press(glm::vec2 at);
   void Release(glm::vec2 at);
   // The object of the topmost placed widget that takes presses at `pixels`, inside its clip.
@@ -91,6 +99,10 @@ class UiSystem : public EngineSystem {
 
   std::unique_ptr<State> state_;
   std::unique_ptr<UiPainter> painter_;  // made on first use (draw_list.cpp)
+  // The overlay's widgets, on an object of no scene, and the layout with it laid over; made the
+  // first time an overlay is shown.
+  std::unique_ptr<GameObject> overlay_;
+  std::vector<Placement> withOverlay_;
   std::vector<Placement> placements_;
   std::function<void()> clickHook_;
   glm::ivec2 screen_{0, 0};

@@ -26,17 +26,48 @@ TEST(Quality, EachTierCostsLessThanTheOneAbove) {
   EXPECT_LT(low.shadowSize, high.shadowSize);
 }
 
-TEST(Quality, SoftwareRasterisersStartLow) {
+TEST(Quality, SoftwareStartsLowStrongGpusHighAndEveryOtherGpuMedium) {
   struct Case {
     const char* renderer;
     Quality start;
   };
-  for (const Case& c : std::vector<Case>{{"llvmpipe (LLVM 15.0.6, 256 bits)", Quality::Low},
-                                         {"softpipe", Quality::Low},
-                                         {"Google SwiftShader", Quality::Low},
-                                         {"Mali-G78", Quality::High},
-                                         {"Adreno (TM) 650", Quality::High},
-                                         {"", Quality::High}}) {
+  for (const Case& c : std::vector<Case>{
+           // Drawn by the CPU.
+           {"llvmpipe (LLVM 15.0.6, 256 bits)", Quality::Low},
+           {"softpipe", Quality::Low},
+           {"Google SwiftShader", Quality::Low},
+           {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)", Quality::Low},
+           // Phones known to be strong.
+           {"Adreno (TM) 650", Quality::High},
+           {"Adreno (TM) 640", Quality::High},
+           {"Adreno (TM) 740", Quality::High},
+           {"Adreno (TM) 830", Quality::High},
+           {"Mali-G78 MC14", Quality::High},
+           {"Mali-G72 MP12", Quality::High},
+           {"Mali-G710 MC10", Quality::High},
+           {"Mali-G715-Immortalis MC11", Quality::High},
+           {"Immortalis-G720 MC12", Quality::High},
+           {"Samsung Xclipse 920", Quality::High},
+           {"Apple A15 GPU", Quality::High},
+           {"Apple M1", Quality::High},
+           // Desktops.
+           {"NVIDIA GeForce RTX 3060/PCIe/SSE2", Quality::High},
+           {"AMD Radeon RX 6800 (navi21, LLVM 15.0.6, DRM 3.49, 6.1.0)", Quality::High},
+           {"Mesa Intel(R) Iris(R) Xe Graphics (TGL GT2)", Quality::High},
+           {"Mesa Intel(R) Arc(tm) A770 Graphics (DG2)", Quality::High},
+           // GPUs not known to be strong: older, smaller or unknown ones.
+           {"Adreno (TM) 618", Quality::Medium},
+           {"Adreno (TM) 540", Quality::Medium},
+           {"Adreno", Quality::Medium},
+           {"Mali-G57 MC2", Quality::Medium},
+           {"Mali-G610 MC6", Quality::Medium},
+           {"Mali-G52", Quality::Medium},
+           {"Mali-T880", Quality::Medium},
+           {"PowerVR Rogue GE8320", Quality::Medium},
+           {"NVIDIA Tegra X1 (nvgpu)/integrated", Quality::Medium},
+           {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", Quality::Medium},
+           {"virgl (Mesa)", Quality::Medium},
+           {"", Quality::Medium}}) {
     EXPECT_EQ(engine::QualityForRenderer(c.renderer), c.start) << c.renderer;
   }
 }

@@ -317,4 +317,35 @@ TEST_F(UiFrame, AnInterfaceChangeAloneIsLaidOverTheKeptView) {
   EXPECT_GT(ColourDistance(moved.At(Px({360 - 90, 200})), Rgb255(kGold)), 60) << "the badge's old place is cleared";
 }
 
+// The frame profile's live figures: a dark box of small white text at the top left, over the
+// screen's own widgets, drawn only when shown and gone when hidden; an idle screen stays idle
+// under it.
+TEST_F(UiFrame, TheOverlaySitsAtTheTopLeftOverEverythingUntilHidden) {
+  auto& panel = Add<engine::Sprite>("Panel", {360, 640}, {720, 1280});
+  panel.shape = engine::SpriteShape::Rect;
+  panel.fill = kPanel;
+  engine::FrameProfile profile;
+  profile.SetGpuTimed(true);
+  for (size_t row = 0; row < engine::kProfileRows; ++row) profile.Add(static_cast<engine::ProfileRow>(row), 0.001 * static_cast<double>(row + 1));
+  ui_.SetOverlay(profile.Overlay(60));
+  const Picture shown = Render("overlay.png");
+  ASSERT_TRUE(shown.data);
+  const glm::ivec3 inkOverPanel = glm::ivec3(glm::round(glm::mix(glm::vec3(Rgb255(kPanel)), glm::vec3(Rgb255(kInk)), 0.85f)));
+  EXPECT_LE(ColourDistance(shown.At(Px({14, 14})), inkOverPanel), 12) << "the box at the top left";
+  EXPECT_LE(ColourDistance(shown.At(Px({360, 640})), Rgb255(kPanel)), 6) << "the rest of the screen as it was";
+  EXPECT_LE(ColourDistance(shown.At(Px({14, 420})), Rgb255(kPanel)), 6) << "a box of a few lines, not a panel";
+  int white = 0;
+  for (int y = Px({0, 0}).y; y < Px({0, 300}).y; ++y) {
+    for (int x = Px({0, 0}).x; x < Px({420, 0}).x; ++x) white += ColourDistance(shown.At(x, y), {255, 255, 255}) < 60;
+  }
+  EXPECT_GT(white, 100) << "white text in the box";
+  engine_.RunFrame(1.0 / 60.0);
+  EXPECT_FALSE(renderer_->drewLastFrame()) << "nothing changed under the overlay";
+
+  ui_.SetOverlay({});
+  const Picture hidden = Render("hidden.png");
+  ASSERT_TRUE(hidden.data);
+  EXPECT_LE(ColourDistance(hidden.At(Px({14, 14})), Rgb255(kPanel)), 6) << "the box is gone";
+}
+
 }  // namespace
