@@ -7,7 +7,10 @@ lets `pinflick-levels rebuild` dress every placeholder in its current template, 
 game's level list. Tuning happens here, then `pinflick-levels validate` proves every level
 winnable and fair.
 
-    tools/level_design.py [--build build] [--only 12,13]
+    tools/level_design.py [--build build] [--only 12,13] [--notes]
+
+It also writes each level's note to tools/level_notes.json, which the solver's report and chart
+read (a breather's note is "breather").
 
 The lane runs along +z from the shooter (z = -8) to its far end (z = 11) and is 12 wide (x from
 -6 to 6). Pins stand 0.4 apart across and 0.7 apart along a rack. Walls are 2 wide, 1 high and 0.3
@@ -24,6 +27,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LEVELS = os.path.join(ROOT, "content", "templates", "Levels")
 SCENE = os.path.join(ROOT, "content", "scenes", "game.json")
+NOTES = os.path.join(ROOT, "tools", "level_notes.json")
 
 
 # ---- pins ----
@@ -431,17 +435,31 @@ def write_level_list(count):
         os.replace(tmp, SCENE)
 
 
+def write_notes():
+    """Each level's note, for the solver's report and chart (a breather is marked "breather")."""
+    notes = {"levels": [{"level": n, "note": lv.note} for n, lv in enumerate(DESIGN, start=1)]}
+    text = json.dumps(notes, indent=2) + "\n"
+    tmp = NOTES + ".part"
+    with open(tmp, "w") as f:
+        f.write(text)
+    os.replace(tmp, NOTES)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--only", default="", help="comma-separated level numbers to write (default: all)")
     ap.add_argument("--check", action="store_true", help="only list, per level, the pins a straight roll reaches")
+    ap.add_argument("--notes", action="store_true", help="only write the levels' notes (tools/level_notes.json)")
     args = ap.parse_args()
     only = {int(v) for v in args.only.split(",") if v}
     if args.check:
         for number, lv in enumerate(DESIGN, start=1):
             if not only or number in only:
                 print("%3d  %d balls  %2d pins, %2d in straight reach  %s" % (number, lv.balls, len(lv.pins), direct_pins(lv), lv.note))
+        return
+    write_notes()
+    if args.notes:
         return
     files = []
     for number, lv in enumerate(DESIGN, start=1):
