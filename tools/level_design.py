@@ -176,19 +176,23 @@ L = Level
 # them.
 
 DESIGN = [
-    # 1-5: the pull. Straight ahead, then off-centre.
+    # 1-5: the pull. Straight ahead, then off-centre. The first ten stand tight racks (pins 0.34
+    # apart, rows 0.5) near the player: a thumb's release lands some 8 px off, 3.4 degrees of
+    # launch, which is half a rack's width at the lane's far end; a tight rack falls together.
+    # Levels 1 and 2 stay as they were while the game's tests play them as fixtures: a thumb wins
+    # rack(3, 0, -4.0, 0.34, 0.5) 76 % of the time and rack(4, 0, -3.0, 0.34, 0.5) 63 %.
     L(3, rack(3, 0, 6.0), note="first rack, straight ahead"),
     L(3, rack(4, 0, 6.0), note="a bigger rack"),
-    L(3, rack(3, -1.6, 6.0), note="off to the left"),
-    L(3, rack(2, -2.2, 6.5) + rack(2, 2.2, 6.5), note="two small racks"),
-    L(2, rack(4, 2.0, 6.5), note="far right"),
+    L(3, rack(3, -1.0, -3.0, 0.34, 0.5), note="off to the left"),
+    L(3, column(2, -1.4, -3.5, 0.45) + column(2, 1.4, -3.5, 0.45), note="two pairs of pins"),
+    L(2, rack(4, 1.3, -3.0, 0.34, 0.5), note="far right"),
     # 6-9: static walls.
-    L(3, rack(3, 1.8, 6.5), [wall(0, 1.5, 0, 0.8)], note="a wall ahead: aim past it"),
-    L(3, rack(3, 0, 6.0), [wall(-1.6, 2.0), wall(1.6, 2.0)], note="through the gap"),
-    L(3, rack(3, -2.5, 6.5), [wall(0.4, 2.0, 0, 1.2), wall(-4.2, 4.0, 0, 0.8)], note="round the side"),
-    L(1, rack(4, 1.5, 6.5), [wall(-0.6, 2.5, 0, 1.0), wall(3.0, 3.0, 0, 0.8)], note="a narrow lane: one ball"),
+    L(3, rack(3, 1.7, -1.0, 0.34, 0.5), [wall(0, -4.0, 0, 0.6)], note="a wall ahead: aim past it"),
+    L(3, rack(3, 0, -1.5, 0.34, 0.5), [wall(-1.5, -4.0), wall(1.5, -4.0)], note="through the gap"),
+    L(3, rack(3, -1.5, -2.5, 0.34, 0.5), [wall(0.7, -5.2, 0, 1.0), wall(-3.5, -4.0, 0, 0.8)], note="round the side"),
+    L(1, rack(4, 1.1, -2.0, 0.34, 0.5), [wall(-1.0, -5.0, 0, 1.0), wall(3.2, -3.5, 0, 0.8)], note="a narrow lane: one ball"),
     # 10: breather.
-    L(3, rack(4, 0, 6.0), note="breather"),
+    L(3, rack(4, 0, -2.5, 0.34, 0.5), note="breather"),
     # 11-14: bouncy walls.
     L(3, rack(3, -3.0, 6.0), [wall(-1.6, 3.0, 0, 1.2), bank(3.0, 2.0, -3.0, 6.4, 2.2)], note="bank off the bouncy wall"),
     L(3, rack(3, 3.0, 6.0), [wall(1.6, 3.0, 0, 1.2), bank(-3.0, 2.0, 3.0, 6.4, 2.2)], note="the other side"),
