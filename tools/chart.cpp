@@ -33,7 +33,8 @@ constexpr Rgba kGrid = picture::Hex(0x1E2A3A, 0.12f);
 constexpr Rgba kAxisText = picture::Hex(0x1E2A3A, 0.72f);
 constexpr Rgba kAimed = picture::Hex(0x1E2A3A, 0.85f);
 constexpr Rgba kTrend = picture::Hex(0xE0457B, 0.9f);
-constexpr int kTrendLevels = 7;  // the difficulty's trend: its mean over this many levels around each
+constexpr Rgba kBreather = picture::Hex(0x3CCB6A, 0.16f);
+constexpr int kTrendLevels = 7;  // the replayed share's trend: its mean over this many levels around each
 
 std::string Percent(int value) { return std::to_string(value) + " %"; }
 
@@ -60,7 +61,7 @@ void DrawUnprovenMark(Image& image, float x, float y) {
 }
 
 void DrawTitle(Image& image, const std::vector<ChartLevel>& levels, const ChartLayout& l, const picture::Font& font) {
-  font.Draw(image, "Pinflick: how hard each level is", static_cast<float>(l.plotLeft), 46.0f,
+  font.Draw(image, "Pinflick: how often a thumb wins each level", static_cast<float>(l.plotLeft), 46.0f,
             {30.0f, palette::kInk, Align::Left});
   const auto proven = std::count_if(levels.begin(), levels.end(), [](const ChartLevel& c) { return c.proven; });
   const std::string counts = std::to_string(levels.size()) + (levels.size() == 1 ? " level, " : " levels, ") +
@@ -71,7 +72,7 @@ void DrawTitle(Image& image, const std::vector<ChartLevel>& levels, const ChartL
 void DrawLegend(Image& image, const std::vector<ChartLevel>& levels, const ChartLayout& l, const picture::Font& font) {
   const float baseline = 84.0f;
   float x = static_cast<float>(l.plotLeft);
-  const std::string_view bars = "random first shots that win:";
+  const std::string_view bars = "the plan, every pull aimed, wins:";
   font.Draw(image, bars, x, baseline, {18.0f, palette::kInk, Align::Left});
   x += font.Width(bars, 18.0f) + 12.0f;
   for (int balls = 1; balls <= 5; ++balls) {
@@ -81,13 +82,17 @@ void DrawLegend(Image& image, const std::vector<ChartLevel>& levels, const Chart
       return 14.0f;
     });
   }
-  x = LegendEntry(image, font, x + 10.0f, baseline, "difficulty: aimed pulls that miss", [&](float at, float mid) {
+  x = LegendEntry(image, font, x + 10.0f, baseline, "its least forgiving pull alone", [&](float at, float mid) {
     DrawAimedDot(image, at + 5.0f, mid);
     return 10.0f;
   });
-  x = LegendEntry(image, font, x, baseline, "its trend", [&](float at, float mid) {
+  x = LegendEntry(image, font, x, baseline, "trend", [&](float at, float mid) {
     image.DrawLine(at, mid, at + 30.0f, mid, 3.0f, kTrend);
     return 30.0f;
+  });
+  x = LegendEntry(image, font, x, baseline, "breather", [&](float at, float mid) {
+    image.FillRect(at, mid - 9.0f, at + 14.0f, mid + 9.0f, kBreather);
+    return 14.0f;
   });
   if (std::any_of(levels.begin(), levels.end(), [](const ChartLevel& c) { return !c.proven; })) {
     LegendEntry(image, font, x + 10.0f, baseline, "not proven winnable", [&](float at, float mid) {
@@ -126,30 +131,32 @@ void DrawLevelAxis(Image& image, const ChartLayout& l, const picture::Font& font
   font.Draw(image, "level", static_cast<float>(l.plotLeft) - 10.0f, labelBaseline, {16.0f, kAxisText, Align::Right});
 }
 
+// A breather's whole slot is shaded, behind the grid and the bars.
+void DrawBreathers(Image& image, const std::vector<ChartLevel>& levels, const ChartLayout& l) {
+  for (const ChartLevel& c : levels) {
+    if (!c.breather) continue;
+    const float half = l.Slot() * 0.5f;
+    image.FillRect(l.Centre(c.level) - half, static_cast<float>(l.plotTop), l.Centre(c.level) + half, static_cast<float>(l.plotBottom),
+                   kBreather);
+  }
+}
+
 void DrawBars(Image& image, const std::vector<ChartLevel>& levels, const ChartLayout& l) {
   for (const ChartLevel& c : levels) {
-    const int top = l.BarTop(c.randomWin);
+    const int top = l.BarTop(c.replayed);
     image.FillRect(static_cast<float>(l.BarLeft(c.level)), static_cast<float>(top), static_cast<float>(l.BarRight(c.level)),
                    static_cast<float>(l.plotBottom), BallsColour(c.balls));
     if (!c.proven) DrawUnprovenMark(image, l.Centre(c.level), static_cast<float>(l.plotBottom) + 17.0f);
   }
 }
 
-// Each proven level's difficulty: the share of aimed pulls of its least forgiving pull that miss.
-std::vector<std::pair<int, double>> Difficulties(const std::vector<ChartLevel>& levels) {
-  std::vector<std::pair<int, double>> points;
-  for (const ChartLevel& c : levels) {
-    if (c.aimedWin) points.push_back({c.level, 1.0 - *c.aimedWin});
-  }
-  return points;
-}
-
-// The difficulty's trend, behind the bars: the mean difficulty of the levels around each.
+// The replayed share's trend, behind the bars: its mean over the levels around each.
 void DrawTrend(Image& image, const std::vector<ChartLevel>& levels, const ChartLayout& l) {
-  const auto points = Difficulties(levels);
+  std::vector<std::pair<int, double>> points;
+  for (const ChartLevel& c : levels) points.push_back({c.level, c.replayed});
   const float width = std::clamp(l.Slot() * 0.3f, 2.0f, 4.0f);
   std::optional<std::pair<float, float>> last;
-  for (const auto& [level, difficulty] : points) {
+  for (const auto& [level, share] : points) {
     double sum = 0;
     int n = 0;
     for (const auto& [other, d] : points) {
@@ -164,8 +171,10 @@ void DrawTrend(Image& image, const std::vector<ChartLevel>& levels, const ChartL
   }
 }
 
-void DrawDifficulty(Image& image, const std::vector<ChartLevel>& levels, const ChartLayout& l) {
-  for (const auto& [level, difficulty] : Difficulties(levels)) DrawAimedDot(image, l.Centre(level), l.ShareY(difficulty));
+void DrawAlone(Image& image, const std::vector<ChartLevel>& levels, const ChartLayout& l) {
+  for (const ChartLevel& c : levels) {
+    if (c.alone) DrawAimedDot(image, l.Centre(c.level), l.ShareY(*c.alone));
+  }
 }
 
 }  // namespace
@@ -198,12 +207,19 @@ std::optional<std::vector<ChartLevel>> ParseReport(std::string_view text, std::s
     c.level = entry["level"].get<int>();
     const std::string name = where + " (level " + std::to_string(c.level) + ")";
     if (!seen.insert(c.level).second) return fail(name + " repeats a level");
-    if (!entry.contains("randomWin") || !entry["randomWin"].is_number()) return fail(name + " has no randomWin share");
-    c.randomWin = Share(entry["randomWin"]);
+    if (!entry.contains("replayed") || !entry["replayed"].is_number()) return fail(name + " has no replayed share");
+    c.replayed = Share(entry["replayed"]);
     if (entry.contains("balls") && entry["balls"].is_number_integer()) c.balls = entry["balls"].get<int>();
     const bool failed = entry.contains("error") && entry["error"].is_string() && !entry["error"].get<std::string>().empty();
     c.proven = !failed && entry.value("proven", true);
-    if (c.proven && entry.contains("aimedWin") && entry["aimedWin"].is_number()) c.aimedWin = Share(entry["aimedWin"]);
+    if (!c.proven) c.replayed = 0;
+    if (c.proven && entry.contains("alone") && entry["alone"].is_array()) {
+      for (const json& a : entry["alone"]) {
+        if (!a.is_number()) return fail(name + " has an alone share that is not a number");
+        c.alone = std::min(c.alone.value_or(1.0), Share(a));
+      }
+    }
+    c.breather = entry.contains("breather") && entry["breather"].is_boolean() && entry["breather"].get<bool>();
     levels.push_back(c);
   }
   if (levels.empty()) return fail("the report has no levels");
@@ -269,13 +285,14 @@ Image DrawChart(const std::vector<ChartLevel>& levels, const ChartLayout& layout
   Image image(layout.width, layout.height, kBackground);
   image.FillRect(static_cast<float>(layout.plotLeft), static_cast<float>(layout.plotTop), static_cast<float>(layout.plotRight),
                  static_cast<float>(layout.plotBottom), kPlotBackground);
+  DrawBreathers(image, levels, layout);
   DrawTitle(image, levels, layout, font);
   DrawLegend(image, levels, layout, font);
   DrawShareAxis(image, layout, font);
   DrawTrend(image, levels, layout);
   DrawBars(image, levels, layout);
   DrawLevelAxis(image, layout, font);
-  DrawDifficulty(image, levels, layout);
+  DrawAlone(image, levels, layout);
   return image;
 }
 

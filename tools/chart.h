@@ -1,6 +1,7 @@
-// The difficulty chart: one bar per level of the share of random first shots that win, coloured by
-// the level's balls, with the share of aimed shots that still win under aim error as a line of
-// dots over the bars. Drawn in software from the solver's JSON report.
+// The difficulty chart: one bar per level of the share of tries in which the level's plan, every
+// pull aimed by a thumb, still wins (replayed), coloured by the level's balls; a dot for its least
+// forgiving pull aimed alone; the replayed share's trend; breathers shaded. Drawn in software from
+// the solver's JSON report.
 #pragma once
 
 #include "picture.h"
@@ -18,13 +19,14 @@ namespace pinflick::chart {
 struct ChartLevel {
   int level = 0;
   int balls = 0;
-  double randomWin = 0;             // 0..1
-  std::optional<double> aimedWin;   // 0..1; only for a level with a winning plan
-  bool proven = true;               // a win was found (and the level could be played)
+  double replayed = 0;            // 0..1
+  std::optional<double> alone;    // 0..1, the least of the plan's pulls; only for a level with a winning plan
+  bool proven = true;             // a win was found (and the level could be played)
+  bool breather = false;
 };
 
-// The levels of a report {"levels": [{"level", "balls", "randomWin", "aimedWin", "proven",
-// "error", ...}, ...]}, sorted by level. Nothing, with a message naming the entry, when the text
+// The levels of a report {"levels": [{"level", "balls", "replayed", "alone": [...], "proven",
+// "error", "breather", ...}, ...]}, sorted by level. Nothing, with a message naming the entry, when the text
 // is no such report.
 std::optional<std::vector<ChartLevel>> ParseReport(std::string_view text, std::string* error);
 
@@ -32,7 +34,7 @@ std::optional<std::vector<ChartLevel>> ParseReport(std::string_view text, std::s
 picture::Rgba BallsColour(int balls);
 
 // Where everything goes, in pixels (y down). One slot per level from the first to the last level
-// of the report; a bar of share s fills [BarLeft, BarRight) x [BarTop(s), plotBottom), at least
+// of the report; a bar of replayed share s fills [BarLeft, BarRight) x [BarTop(s), plotBottom), at least
 // kMinBarHeight tall so that a level no random shot wins still shows its balls.
 inline constexpr int kMinBarHeight = 2;
 struct ChartLayout {

@@ -7,7 +7,10 @@ lets `pinflick-levels rebuild` dress every placeholder in its current template, 
 game's level list. Tuning happens here, then `pinflick-levels validate` proves every level
 winnable and fair.
 
-    tools/level_design.py [--build build] [--only 12,13]
+    tools/level_design.py [--build build] [--only 12,13] [--notes]
+
+It also writes each level's note to tools/level_notes.json, which the solver's report and chart
+read (a breather's note is "breather").
 
 The lane runs along +z from the shooter (z = -8) to its far end (z = 11) and is 12 wide (x from
 -6 to 6). Pins stand 0.4 apart across and 0.7 apart along a rack. Walls are 2 wide, 1 high and 0.3
@@ -24,6 +27,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LEVELS = os.path.join(ROOT, "content", "templates", "Levels")
 SCENE = os.path.join(ROOT, "content", "scenes", "game.json")
+NOTES = os.path.join(ROOT, "tools", "level_notes.json")
 
 
 # ---- pins ----
@@ -172,19 +176,23 @@ L = Level
 # them.
 
 DESIGN = [
-    # 1-5: the pull. Straight ahead, then off-centre.
+    # 1-5: the pull. Straight ahead, then off-centre. The first ten stand tight racks (pins 0.34
+    # apart, rows 0.5) near the player: a thumb's release lands some 8 px off, 3.4 degrees of
+    # launch, which is half a rack's width at the lane's far end; a tight rack falls together.
+    # Levels 1 and 2 stay as they were while the game's tests play them as fixtures: a thumb wins
+    # rack(3, 0, -4.0, 0.34, 0.5) 76 % of the time and rack(4, 0, -3.0, 0.34, 0.5) 63 %.
     L(3, rack(3, 0, 6.0), note="first rack, straight ahead"),
     L(3, rack(4, 0, 6.0), note="a bigger rack"),
-    L(3, rack(3, -1.6, 6.0), note="off to the left"),
-    L(3, rack(2, -2.2, 6.5) + rack(2, 2.2, 6.5), note="two small racks"),
-    L(2, rack(4, 2.0, 6.5), note="far right"),
+    L(3, rack(3, -1.0, -3.0, 0.34, 0.5), note="off to the left"),
+    L(3, column(2, -1.4, -3.5, 0.45) + column(2, 1.4, -3.5, 0.45), note="two pairs of pins"),
+    L(2, rack(4, 1.3, -3.0, 0.34, 0.5), note="far right"),
     # 6-9: static walls.
-    L(3, rack(3, 1.8, 6.5), [wall(0, 1.5, 0, 0.8)], note="a wall ahead: aim past it"),
-    L(3, rack(3, 0, 6.0), [wall(-1.6, 2.0), wall(1.6, 2.0)], note="through the gap"),
-    L(3, rack(3, -2.5, 6.5), [wall(0.4, 2.0, 0, 1.2), wall(-4.2, 4.0, 0, 0.8)], note="round the side"),
-    L(1, rack(4, 1.5, 6.5), [wall(-0.6, 2.5, 0, 1.0), wall(3.0, 3.0, 0, 0.8)], note="a narrow lane: one ball"),
+    L(3, rack(3, 1.7, -1.0, 0.34, 0.5), [wall(0, -4.0, 0, 0.6)], note="a wall ahead: aim past it"),
+    L(3, rack(3, 0, -1.5, 0.34, 0.5), [wall(-1.5, -4.0), wall(1.5, -4.0)], note="through the gap"),
+    L(3, rack(3, -1.5, -2.5, 0.34, 0.5), [wall(0.7, -5.2, 0, 1.0), wall(-3.5, -4.0, 0, 0.8)], note="round the side"),
+    L(1, rack(4, 1.1, -2.0, 0.34, 0.5), [wall(-1.0, -5.0, 0, 1.0), wall(3.2, -3.5, 0, 0.8)], note="a narrow lane: one ball"),
     # 10: breather.
-    L(3, rack(4, 0, 6.0), note="breather"),
+    L(3, rack(4, 0, -2.5, 0.34, 0.5), note="breather"),
     # 11-14: bouncy walls.
     L(3, rack(3, -3.0, 6.0), [wall(-1.6, 3.0, 0, 1.2), bank(3.0, 2.0, -3.0, 6.4, 2.2)], note="bank off the bouncy wall"),
     L(3, rack(3, 3.0, 6.0), [wall(1.6, 3.0, 0, 1.2), bank(-3.0, 2.0, 3.0, 6.4, 2.2)], note="the other side"),
@@ -431,17 +439,31 @@ def write_level_list(count):
         os.replace(tmp, SCENE)
 
 
+def write_notes():
+    """Each level's note, for the solver's report and chart (a breather is marked "breather")."""
+    notes = {"levels": [{"level": n, "note": lv.note} for n, lv in enumerate(DESIGN, start=1)]}
+    text = json.dumps(notes, indent=2) + "\n"
+    tmp = NOTES + ".part"
+    with open(tmp, "w") as f:
+        f.write(text)
+    os.replace(tmp, NOTES)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--only", default="", help="comma-separated level numbers to write (default: all)")
     ap.add_argument("--check", action="store_true", help="only list, per level, the pins a straight roll reaches")
+    ap.add_argument("--notes", action="store_true", help="only write the levels' notes (tools/level_notes.json)")
     args = ap.parse_args()
     only = {int(v) for v in args.only.split(",") if v}
     if args.check:
         for number, lv in enumerate(DESIGN, start=1):
             if not only or number in only:
                 print("%3d  %d balls  %2d pins, %2d in straight reach  %s" % (number, lv.balls, len(lv.pins), direct_pins(lv), lv.note))
+        return
+    write_notes()
+    if args.notes:
         return
     files = []
     for number, lv in enumerate(DESIGN, start=1):

@@ -43,6 +43,7 @@ struct SolverRun {
   fs::path content;
   int jobs = 0;
   fs::path scriptDir;  // winning scripts go here as NNN.txt
+  std::vector<std::string> notes;  // the designer's note of each level, by number
   std::vector<LevelReport> reports;
   std::unique_ptr<pinflick::solver::TryPool> pool;
   ProgressLine progress;
@@ -58,6 +59,7 @@ struct SolverRun {
       pinflick::solver::SolveOptions o;
       o.progress = [this](const std::string& line) { progress.Show(line); };
       r = pinflick::solver::Solve(*pool, level, file.lexically_normal().generic_string(), o);
+      if (static_cast<size_t>(level) < notes.size()) r.note = notes[static_cast<size_t>(level)];
     }
     progress.Clear();
     if (!scriptDir.empty() && r.proven) {
@@ -89,8 +91,9 @@ int main(int argc, char** argv) {
   solve->add_option("FILE", files, "level files")->required();
   SolverRun run;
   run.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  std::string report, scripts;
+  std::string report, scripts, notes = PF_SOURCE_TOOLS_DIR "/level_notes.json";
   for (auto* sub : {validate, solve}) {
+    sub->add_option("--notes", notes, "the designer's notes of the levels (level_design.py writes them), for the report");
     sub->add_option("--jobs,-j", run.jobs, "worker processes (default: one per core)")->check(CLI::Range(1, 1024));
     sub->add_option("--report", report, "write every level's report here as JSON");
     sub->add_option("--scripts", scripts, "write each winning script here as NNN.txt");
@@ -106,6 +109,8 @@ int main(int argc, char** argv) {
   worker->group("");
   bool structureOnly = false;
   validate->add_flag("--no-solve", structureOnly, "check the files' structure only, without proving them winnable");
+  bool strict = false;
+  validate->add_flag("--strict", strict, "fail on the aim rules and the difficulty curve too, not only report them");
   int spread = 1;
   validate->add_option("--spread", spread, "prove only every Nth level (1, 1+N, ...) and the last; check the rest's structure")
       ->check(CLI::Range(1, 1000));
@@ -168,13 +173,18 @@ int main(int argc, char** argv) {
     return r.error.empty() ? 0 : 1;
   }
   run.scriptDir = scripts;
+  run.notes = pinflick::solver::ReadLevelNotes(notes);
   int failed = 0;
+  // The aim rules and the curve are reported, naming the level and the figure; with --strict
+  // they fail the level as the other rules do.
+  const std::string soft = strict ? "" : " (reported; fails only with --strict)";
   if (*solve) {
     for (const auto& f : files) {
       const LevelReport r = run.Solve(f);
       pinflick::solver::PrintReport(r, std::cout);
       if (r.proven) std::cout << r.script;
       for (const auto& p : pinflick::solver::FairnessProblems(r)) std::cerr << "pinflick-levels: " << r.file << ": " << p << "\n";
+      for (const auto& p : pinflick::solver::AimProblems(r)) std::cerr << "pinflick-levels: " << r.file << ": " << p << "\n";
       failed += r.proven ? 0 : 1;
     }
   } else {
@@ -192,14 +202,32 @@ int main(int argc, char** argv) {
         if (spread > 1 && n != last && (n - 1) % spread != 0) return {};
         const LevelReport r = run.Solve(file);
         pinflick::solver::PrintReport(r, std::cout);
-        return pinflick::solver::FairnessProblems(r);
+        auto problems = pinflick::solver::FairnessProblems(r);
+        for (const auto& p : pinflick::solver::AimProblems(r)) {
+          if (strict) {
+            problems.push_back(p);
+          } else {
+            std::cerr << "pinflick-levels: " << r.file << ": " << p << soft << "\n";
+          }
+        }
+        return problems;
       };
     }
     failed = pinflick::ValidateLevels(content, levels, std::cout, std::cerr, prove);
+    const auto curve = pinflick::solver::CurveProblems(run.reports, pinflick::solver::CatalogueSize(content));
+    for (const auto& c : curve) std::cerr << "pinflick-levels: " << c.text << soft << "\n";
+    if (!structureOnly) {
+      const auto passing = std::count_if(run.reports.begin(), run.reports.end(), [](const LevelReport& r) {
+        return r.proven && pinflick::solver::AimProblems(r).empty();
+      });
+      std::cout << passing << " of " << run.reports.size() << " levels proven keep the aim rules; " << curve.size()
+                << " breaks of the difficulty curve\n";
+    }
+    if (strict) failed += static_cast<int>(curve.size());
   }
   if (!report.empty()) {
     std::ofstream out(report);
-    out << pinflick::solver::ReportJson(run.reports);
+    out << pinflick::solver::ReportJson(run.reports, pinflick::solver::CatalogueSize(content));
     if (!out) {
       std::cerr << "pinflick-levels: cannot write " << report << "\n";
       return 1;

@@ -14,6 +14,7 @@
 #include "game/playfield/Effects.h"
 #include "game/playfield/BowlingBall.h"
 #include "game/playfield/FlickControl.h"
+#include "game/playfield/MoveXY.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <poll.h>
 #include <random>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
@@ -92,9 +94,101 @@ std::string DragLine(const Shot& shot) {
          Fixed(static_cast<double>(kDragFrames) / kFramesPerSecond) + "\n";
 }
 
-TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std::vector<Shot>& shots,
-                  const std::filesystem::path& scratch, std::ostream* trace) {
+namespace {
+
+json ToJson(const TryResult& r) {
+  return json{{"error", r.error},   {"over", r.over},       {"won", r.won},
+              {"init", r.initPins}, {"standing", r.standing}, {"props", r.props}, {"balls", r.balls},
+              {"shots", r.shots},   {"turns", r.turnFrames}, {"hidden", r.hiddenFromAbove},
+              {"front", r.hiddenSeenFromFront}, {"camera", r.needSwitchCamera}, {"moving", r.moving}, {"minPull", r.minPull}, {"script", r.script}};
+}
+
+TryResult FromJson(const json& j) {
   TryResult r;
+  r.error = j.at("error").get<std::string>();
+  r.over = j.at("over");
+  r.won = j.at("won");
+  r.initPins = j.at("init");
+  r.standing = j.at("standing");
+  r.props = j.at("props");
+  r.balls = j.at("balls");
+  r.shots = j.at("shots");
+  r.turnFrames = j.at("turns").get<std::vector<int>>();
+  r.hiddenFromAbove = j.at("hidden");
+  r.hiddenSeenFromFront = j.at("front");
+  r.needSwitchCamera = j.at("camera");
+  r.moving = j.at("moving");
+  r.minPull = j.at("minPull");
+  r.script = j.at("script").get<std::string>();
+  return r;
+}
+
+std::filesystem::path ScratchBase() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
+bool ReadLine(int fd, std::string& line) {
+  line.clear();
+  char c;
+  for (;;) {
+    const ssize_t n = read(fd, &c, 1);
+    if (n <= 0) return false;
+    if (c == '\n') return true;
+    line.push_back(c);
+  }
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+Shot AimedShot(const Shot& planned, bool moving, int minPull, const AimModel& aim, std::mt19937_64& rng) {
+  // The model's figures are for a 540 x 960 screen; a pull's pixels are the solver's screen's.
+  std::normal_distribution<double> across(0.0, aim.pixels * kScreenWidth / 540.0);
+  std::normal_distribution<double> along(0.0, aim.pixels * kScreenHeight / 960.0);
+  std::normal_distribution<double> late(0.0, aim.seconds * kFramesPerSecond);
+  Shot s = planned;
+  const int meant = std::max(planned.dz, minPull);
+  // The release stays on the screen; one too short launches nothing, and the player pulls again.
+  do {
+    s.dx = std::clamp(planned.dx + static_cast<int>(std::lround(across(rng))), kPullStartX - kScreenWidth, kPullStartX);
+    s.dz = std::min(meant + static_cast<int>(std::lround(along(rng))), kPullStartY);
+  } while (s.dz < minPull);
+  if (moving) s.delay = std::abs(planned.delay + static_cast<int>(std::lround(late(rng))));
+  return s;
+}
+
+namespace {
+
+// A started level that serves many tries: the run stops at the level's first ready frame, and
+// each try is a copy of the process from there (fork), which plays the try's shots and answers.
+// A copy is the very state a fresh run reaches at that frame, so a try ends as the fresh run of
+// its script does; only the start-up is saved.
+struct TryServer {
+  int jobs = -1;     // a try's shots a line, as JSON; its end ends the level's run
+  int answers = -1;  // a try's result a line
+};
+
+std::vector<Shot> ShotsFromJson(const json& list) {
+  std::vector<Shot> shots;
+  for (const auto& s : list) shots.push_back({s.at(0), s.at(1), s.at(2)});
+  return shots;
+}
+
+TryResult RunTry(const std::filesystem::path& contentDir, int level, std::vector<Shot> shots, const std::filesystem::path& scratch,
+                 std::ostream* trace, const TryServer* server) {
+  TryResult r;
+  bool copy = false;  // this process is a server's copy, playing one try
   std::error_code ec;
   std::filesystem::remove_all(scratch, ec);
   std::filesystem::create_directories(scratch, ec);
@@ -189,6 +283,7 @@ TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std:
       if (lv->obstacleAnchor) {
         for (const ObstacleItem* item : lv->obstacleAnchor->GetComponentsInChildren<ObstacleItem>()) r.moving |= IsMoving(item->obstacleType);
       }
+      r.moving |= !lv->gameObject().GetComponentsInChildren<MoveXY>().empty() || !lv->gameObject().GetComponentsInChildren<Rotate>().empty();
       const std::vector<Bowling*> pins = lv->Pins();
       engine::GameObject* above = f.engine.scene()->Find("Views/OverLook");
       engine::GameObject* front = f.engine.scene()->Find("Views/FrontLook");
@@ -200,6 +295,31 @@ TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std:
           if (a[i] && !b[i]) ++r.hiddenSeenFromFront;
         }
       }
+    }
+    if (server && !copy && r.shots == 0) {
+      // The server: a copy of the process per try, from this frame.
+      std::string line;
+      for (;;) {
+        if (!ReadLine(server->jobs, line)) return false;
+        try {
+          shots = ShotsFromJson(json::parse(line));
+        } catch (const std::exception& e) {
+          TryResult bad;
+          bad.error = std::string("a try could not be read: ") + e.what();
+          WriteAll(server->answers, ToJson(bad).dump() + "\n");
+          continue;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) break;
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+          TryResult crashed;
+          crashed.error = "the game crashed on this try";
+          WriteAll(server->answers, ToJson(crashed).dump() + "\n");
+        }
+      }
+      copy = true;
+      close(server->jobs);
     }
     if (next >= shots.size()) return finish();
     const Shot& s = shots[next++];
@@ -216,74 +336,37 @@ TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std:
     phase = Phase::Launching;
     return true;
   };
+  auto complete = [&] {
+    if (phase != Phase::Done && r.error.empty()) r.error = "the run ended before the try did";
+    script += WaitLine(std::max(0, lastEvent - free + 1) + kTailFrames);
+    r.script = std::move(script);
+  };
+  if (server) {
+    // A copy answers as soon as its try has ended, and leaves the rest of the run (its teardown,
+    // the store's save) undone: the server's next copy starts from the same state.
+    o.driver = [&, step = std::move(o.driver)](const GameFrame& f) {
+      const bool go = step(f);
+      if (go || !copy) return go;
+      complete();
+      WriteAll(server->answers, ToJson(r).dump() + "\n");
+      _exit(0);
+    };
+  }
   const int status = RunGame(o);
   if (status != 0 && r.error.empty()) r.error = "the run failed (exit status " + std::to_string(status) + ")";
-  if (phase != Phase::Done && r.error.empty()) r.error = "the run ended before the try did";
-  script += WaitLine(std::max(0, lastEvent - free + 1) + kTailFrames);
-  r.script = std::move(script);
+  complete();
   std::filesystem::remove_all(scratch, ec);
   return r;
 }
 
-// ---- the pool of worker processes ----
-
-namespace {
-
-json ToJson(const TryResult& r) {
-  return json{{"error", r.error},   {"over", r.over},       {"won", r.won},
-              {"init", r.initPins}, {"standing", r.standing}, {"props", r.props}, {"balls", r.balls},
-              {"shots", r.shots},   {"turns", r.turnFrames}, {"hidden", r.hiddenFromAbove},
-              {"front", r.hiddenSeenFromFront}, {"camera", r.needSwitchCamera}, {"moving", r.moving}, {"minPull", r.minPull}, {"script", r.script}};
-}
-
-TryResult FromJson(const json& j) {
-  TryResult r;
-  r.error = j.at("error").get<std::string>();
-  r.over = j.at("over");
-  r.won = j.at("won");
-  r.initPins = j.at("init");
-  r.standing = j.at("standing");
-  r.props = j.at("props");
-  r.balls = j.at("balls");
-  r.shots = j.at("shots");
-  r.turnFrames = j.at("turns").get<std::vector<int>>();
-  r.hiddenFromAbove = j.at("hidden");
-  r.hiddenSeenFromFront = j.at("front");
-  r.needSwitchCamera = j.at("camera");
-  r.moving = j.at("moving");
-  r.minPull = j.at("minPull");
-  r.script = j.at("script").get<std::string>();
-  return r;
-}
-
-std::filesystem::path ScratchBase() {
-  std::error_code ec;
-  if (std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
-  return std::filesystem::temp_directory_path();
-}
-
-bool ReadLine(int fd, std::string& line) {
-  line.clear();
-  char c;
-  for (;;) {
-    const ssize_t n = read(fd, &c, 1);
-    if (n <= 0) return false;
-    if (c == '\n') return true;
-    line.push_back(c);
-  }
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
+
+TryResult PlayTry(const std::filesystem::path& contentDir, int level, const std::vector<Shot>& shots,
+                  const std::filesystem::path& scratch, std::ostream* trace) {
+  return RunTry(contentDir, level, shots, scratch, trace, nullptr);
+}
+
+// ---- the pool of worker processes ----
 
 struct TryPool::Worker {
   pid_t pid = -1;
@@ -297,6 +380,63 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// A process that serves the tries of one level (RunTry's server), started by a worker.
+class LevelServer {
+ public:
+  LevelServer(const std::filesystem::path& content, int level, const std::filesystem::path& scratch) : level_(level) {
+    int down[2], up[2];
+    if (pipe2(down, O_CLOEXEC) != 0) return;
+    if (pipe2(up, O_CLOEXEC) != 0) {
+      close(down[0]);
+      close(down[1]);
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(down[1]);
+      close(up[0]);
+      const TryServer server{down[0], up[1]};
+      const TryResult r = RunTry(content, level, {}, scratch, nullptr, &server);
+      // A level that never came into play answers every try with why.
+      std::string line;
+      while (ReadLine(down[0], line)) WriteAll(up[1], ToJson(r).dump() + "\n");
+      _exit(0);
+    }
+    close(down[0]);
+    close(up[1]);
+    if (pid_ < 0) {
+      close(down[1]);
+      close(up[0]);
+      return;
+    }
+    jobs_ = down[1];
+    answers_ = up[0];
+  }
+  ~LevelServer() {
+    if (jobs_ >= 0) close(jobs_);
+    if (answers_ >= 0) close(answers_);
+    int status = 0;
+    if (pid_ > 0) waitpid(pid_, &status, 0);
+  }
+  LevelServer(const LevelServer&) = delete;
+  LevelServer& operator=(const LevelServer&) = delete;
+
+  int level() const { return level_; }
+  // The try's answer as a line of JSON; false when the server is gone.
+  bool Play(const json& shots, std::string& answer) {
+    return jobs_ >= 0 && WriteAll(jobs_, shots.dump() + "\n") && ReadLine(answers_, answer);
+  }
+
+ private:
+  int level_ = 0;
+  pid_t pid_ = -1;
+  int jobs_ = -1, answers_ = -1;
+};
+
+}  // namespace
+
 int ServeTries(const std::filesystem::path& content) {
   // The answers go out on a copy of standard output; anything the game itself prints goes to
   // standard error instead, so that it cannot break a line of the answers.
@@ -305,19 +445,33 @@ int ServeTries(const std::filesystem::path& content) {
   std::string pattern = (ScratchBase() / "pinflick-solve-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return 1;
   const std::filesystem::path scratch = std::filesystem::path(pattern) / "data";
+  std::unique_ptr<LevelServer> server;
   std::string line;
   while (ReadLine(0, line)) {
-    TryResult r;
+    std::string answer;
     try {
       const json job = json::parse(line);
-      std::vector<Shot> shots;
-      for (const auto& s : job.at("shots")) shots.push_back({s.at(0), s.at(1), s.at(2)});
-      r = PlayTry(content, job.at("level"), shots, scratch);
+      const int level = job.at("level");
+      ShotsFromJson(job.at("shots"));  // refused here, before it reaches a server
+      if (!server || server->level() != level) {
+        server.reset();
+        server = std::make_unique<LevelServer>(content, level, scratch);
+      }
+      if (!server->Play(job.at("shots"), answer)) {
+        // The server died on this try (a crash inside the game): that is the try's result.
+        server.reset();
+        TryResult r;
+        r.error = "the game crashed on this try";
+        answer = ToJson(r).dump();
+      }
     } catch (const std::exception& e) {
+      TryResult r;
       r.error = e.what();
+      answer = ToJson(r).dump();
     }
-    if (!WriteAll(out, ToJson(r).dump() + "\n")) break;
+    if (!WriteAll(out, answer + "\n")) break;
   }
+  server.reset();
   std::error_code ec;
   std::filesystem::remove_all(pattern, ec);
   return 0;
@@ -456,6 +610,14 @@ std::vector<int> Strengths(int weakest, int n) {
   return out;
 }
 
+// Shares are counts over samples: a rule's bound is met when a share reaches it but for rounding.
+constexpr double kShareSlack = 1e-9;
+
+// The least replayed share a level must keep: more on the first levels, most on the very first.
+double LeastReplayed(int level) {
+  return level == 1 ? kLeastReplayedFirst : level <= kEarlyLevels ? kLeastReplayedEarly : kLeastReplayed;
+}
+
 bool Better(const Candidate& a, const Candidate& b) {
   if (a.result.down() != b.result.down()) return a.result.down() > b.result.down();
   return a.shots.back().dz > b.shots.back().dz;
@@ -521,6 +683,7 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
   }
   // Whether anything of the level moves by itself, so that when to shoot matters.
   const bool moving = probe.result.moving;
+  rep.moving = moving;
   // Moving walls are slow (a ball they catch must still come to rest on time), so a player may
   // wait a few seconds for a gap.
   const std::vector<int> firstDelays = moving ? std::vector<int>{0, 15, 30, 45, 60, 75, 90, 105, 120, 135, 150, 165, 180}
@@ -550,61 +713,68 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
   for (const Shot& s : Grid(20.0, 0.5, Strengths(weakest, 4), firstDelays)) grid.push_back({s});
   for (Candidate& c : run(grid, "first ball")) all.push_back(std::move(c));
 
-  // A player sees where each ball went before pulling the next, so each pull of a plan is aimed
-  // with a player's error on its own, the others as planned; the plan is as forgiving as its least
-  // forgiving pull (found no better than the best so far, the rest of the plan is left untried).
-  // After a pull that went a little astray the player may follow up as another winner does.
-  std::uniform_int_distribution<int> px(-options.aimErrorPixels, options.aimErrorPixels);
-  std::uniform_int_distribution<int> fr(-options.aimErrorFrames, options.aimErrorFrames);
-  auto aimedShare = [&](const Candidate& w, const std::vector<Candidate>& winners) {
-    double share = 1.0;
-    for (size_t k = 0; k < w.shots.size() && share > rep.aimedWin; ++k) {
-      std::vector<std::vector<Shot>> jittered;
-      for (int i = 0; i < options.jitterTries; ++i) {
-        std::vector<Shot> p = w.shots;
-        p[k].dx += px(rng);
-        p[k].dz = std::clamp(p[k].dz + px(rng), weakest, kMaxPull + options.aimErrorPixels);
-        p[k].delay = std::max(0, p[k].delay + fr(rng));
-        jittered.push_back(std::move(p));
-      }
-      const std::vector<Candidate> tried = run(jittered, "aim error");
-      int ok = 0;
-      std::vector<size_t> missed;
-      for (size_t i = 0; i < tried.size(); ++i) {
-        if (tried[i].result.won) {
-          ++ok;
-        } else if (k + 1 < w.shots.size() && tried[i].result.error.empty()) {
-          missed.push_back(i);
-        }
-      }
-      std::vector<std::vector<Shot>> followUps;
-      for (const Candidate& o : winners) {
-        std::vector<Shot> rest(o.shots.begin() + static_cast<std::ptrdiff_t>(k) + 1, o.shots.end());
-        if (!rest.empty() && o.shots != w.shots && std::find(followUps.begin(), followUps.end(), rest) == followUps.end()) {
-          followUps.push_back(std::move(rest));
-        }
-      }
-      if (!missed.empty() && !followUps.empty()) {
-        std::vector<std::vector<Shot>> rescues;
-        for (size_t i : missed) {
-          for (const auto& rest : followUps) {
-            std::vector<Shot> p(jittered[i].begin(), jittered[i].begin() + static_cast<std::ptrdiff_t>(k) + 1);
-            p.insert(p.end(), rest.begin(), rest.end());
-            rescues.push_back(std::move(p));
-          }
-        }
-        const std::vector<Candidate> again = run(rescues, "aim error, followed up");
-        for (size_t m = 0; m < missed.size(); ++m) {
-          bool saved = false;
-          for (size_t f = 0; f < followUps.size(); ++f) saved |= again[m * followUps.size() + f].result.won;
-          ok += saved;
-        }
-      }
-      share = std::min(share, static_cast<double>(ok) / std::max(1, options.jitterTries));
+  // The whole plan replayed under the aim model, every pull aimed, no re-planning: the share of
+  // `samples` draws that win.
+  auto replayedShare = [&](const std::vector<Shot>& plan, int samples, std::mt19937_64& draw, const std::string& stage) {
+    std::vector<std::vector<Shot>> aimed;
+    for (int i = 0; i < samples; ++i) {
+      std::vector<Shot> p;
+      for (const Shot& s : plan) p.push_back(AimedShot(s, moving, weakest, options.aim, draw));
+      aimed.push_back(std::move(p));
     }
-    return share;
+    int ok = 0;
+    for (const Candidate& c : run(aimed, stage)) ok += c.result.won;
+    return static_cast<double>(ok) / std::max(1, samples);
+  };
+  // A player sees where each ball went before pulling the next, so pull `k` of a plan is also
+  // aimed on its own, the others as planned; after a pull that went astray the player may follow
+  // up as another winning plan does.
+  auto aloneShare = [&](const std::vector<Shot>& plan, size_t k, const std::vector<Candidate>& winners, int samples,
+                        std::mt19937_64& draw) {
+    std::vector<std::vector<Shot>> aimed;
+    for (int i = 0; i < samples; ++i) {
+      std::vector<Shot> p = plan;
+      p[k] = AimedShot(p[k], moving, weakest, options.aim, draw);
+      aimed.push_back(std::move(p));
+    }
+    const std::vector<Candidate> tried = run(aimed, "pull " + std::to_string(k + 1) + " alone");
+    int ok = 0;
+    std::vector<size_t> missed;
+    for (size_t i = 0; i < tried.size(); ++i) {
+      if (tried[i].result.won) {
+        ++ok;
+      } else if (k + 1 < plan.size() && tried[i].result.error.empty() && !tried[i].result.over) {
+        missed.push_back(i);
+      }
+    }
+    std::vector<std::vector<Shot>> followUps;
+    for (const Candidate& o : winners) {
+      if (o.shots.size() <= k + 1 || o.shots == plan) continue;
+      std::vector<Shot> rest(o.shots.begin() + static_cast<std::ptrdiff_t>(k) + 1, o.shots.end());
+      if (std::find(followUps.begin(), followUps.end(), rest) == followUps.end()) followUps.push_back(std::move(rest));
+    }
+    if (!missed.empty() && !followUps.empty()) {
+      std::vector<std::vector<Shot>> rescues;
+      for (size_t i : missed) {
+        for (const auto& rest : followUps) {
+          std::vector<Shot> p(aimed[i].begin(), aimed[i].begin() + static_cast<std::ptrdiff_t>(k) + 1);
+          p.insert(p.end(), rest.begin(), rest.end());
+          rescues.push_back(std::move(p));
+        }
+      }
+      const std::vector<Candidate> again = run(rescues, "pull " + std::to_string(k + 1) + " alone, followed up");
+      for (size_t m = 0; m < missed.size(); ++m) {
+        bool saved = false;
+        for (size_t f = 0; f < followUps.size(); ++f) saved |= again[m * followUps.size() + f].result.won;
+        ok += saved;
+      }
+    }
+    return static_cast<double>(ok) / std::max(1, samples);
   };
 
+  // The plan is chosen on draws of the search's own; its figures come from draws of their own.
+  double chosenShare = -1;
+  std::vector<Candidate> chosenWinners;
   for (int ball = 1; ball <= rep.balls; ++ball) {
     std::vector<Candidate> winners;
     for (const Candidate& c : all) {
@@ -626,7 +796,7 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
         for (const Candidate& o : winners) {
           const Shot& a = winners[i].shots.back();
           const Shot& b = o.shots.back();
-          if (std::abs(a.dx - b.dx) <= 6 && std::abs(a.dz - b.dz) <= 50 && std::abs(a.delay - b.delay) <= 20) ++n;
+          if (std::abs(a.dx - b.dx) <= 10 && std::abs(a.dz - b.dz) <= 50 && std::abs(a.delay - b.delay) <= 20) ++n;
         }
         ranked.push_back({-n, i});
       }
@@ -636,16 +806,17 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
       winners = std::move(sorted);
       winners.resize(std::min<size_t>(winners.size(), 5));
       for (const Candidate& w : winners) {
-        const double share = aimedShare(w, winners);
-        if (share > rep.aimedWin || rep.plan.empty()) {
-          rep.aimedWin = share;
+        const double share = replayedShare(w.shots, options.chooseSamples, rng, "choosing a plan");
+        if (share > chosenShare) {
+          chosenShare = share;
           rep.plan = w.shots;
           rep.script = w.result.script;
+          chosenWinners = winners;
         }
         if (share >= 0.8) break;
       }
       // A plan that asks for precision may have a steadier one with a ball more.
-      if (rep.aimedWin >= kLeastAimedWin) return finish();
+      if (chosenShare >= LeastReplayed(level)) break;
     }
     if (ball == rep.balls) break;
     // The best partial results that leave the next ball to play go on, one per outcome first.
@@ -676,25 +847,43 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
     }
     all = run(plans, "ball " + std::to_string(ball + 1));
   }
+  if (rep.proven) {
+    std::seed_seq own{options.seed, static_cast<uint64_t>(level), uint64_t{0xA1A1}};
+    std::mt19937_64 draw(own);
+    rep.samples = options.measureSamples;
+    rep.replayed = replayedShare(rep.plan, rep.samples, draw, "the plan replayed");
+    for (size_t k = 0; k < rep.plan.size(); ++k) rep.alone.push_back(aloneShare(rep.plan, k, chosenWinners, rep.samples, draw));
+  }
   return finish();
 }
 
-int CatalogueLevel(const std::filesystem::path& contentDir, const std::filesystem::path& file) {
+namespace {
+
+// The game scene's list of level templates.
+json LevelList(const std::filesystem::path& contentDir) {
   const auto scene = engine::Resources::ReadJson(contentDir / "scenes/game.json", "scenes/game.json");
-  std::error_code ec;
-  const auto wanted = std::filesystem::weakly_canonical(file, ec);
   for (const auto& object : scene.at("objects")) {
     for (const auto& c : object.value("components", json::array())) {
-      if (c.value("type", std::string()) != "TemplateManager") continue;
-      const auto& list = c.at("levelTemplates");
-      for (size_t i = 0; i < list.size(); ++i) {
-        const auto path = std::filesystem::weakly_canonical(contentDir / "templates" / (list[i].get<std::string>() + ".json"), ec);
-        if (path == wanted) return static_cast<int>(i) + 1;
-      }
+      if (c.value("type", std::string()) == "TemplateManager") return c.at("levelTemplates");
     }
+  }
+  return json::array();
+}
+
+}  // namespace
+
+int CatalogueLevel(const std::filesystem::path& contentDir, const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto wanted = std::filesystem::weakly_canonical(file, ec);
+  const json list = LevelList(contentDir);
+  for (size_t i = 0; i < list.size(); ++i) {
+    const auto path = std::filesystem::weakly_canonical(contentDir / "templates" / (list[i].get<std::string>() + ".json"), ec);
+    if (path == wanted) return static_cast<int>(i) + 1;
   }
   return 0;
 }
+
+int CatalogueSize(const std::filesystem::path& contentDir) { return static_cast<int>(LevelList(contentDir).size()); }
 
 std::vector<std::string> FairnessProblems(const LevelReport& r) {
   std::vector<std::string> out;
@@ -705,10 +894,6 @@ std::vector<std::string> FairnessProblems(const LevelReport& r) {
   }
   if (!r.proven) {
     std::snprintf(buf, sizeof buf, "no win found with its %d ball%s", r.balls, r.balls == 1 ? "" : "s");
-    out.push_back(buf);
-  } else if (r.aimedWin < kLeastAimedWin) {
-    std::snprintf(buf, sizeof buf, "asks for pixel precision: aimed with a player's error, its least forgiving pull wins %.0f %% of the time (at least 20 %%)",
-                  100 * r.aimedWin);
     out.push_back(buf);
   }
   if (r.longestTurnFrames > kLongestTurn) {
@@ -731,6 +916,87 @@ std::vector<std::string> FairnessProblems(const LevelReport& r) {
   return out;
 }
 
+std::vector<std::string> AimProblems(const LevelReport& r) {
+  std::vector<std::string> out;
+  if (!r.error.empty() || !r.proven) return out;
+  char buf[256];
+  const double least = LeastReplayed(r.level);
+  auto won = [&](double share) { return static_cast<int>(std::lround(share * r.samples)); };
+  if (r.replayed < least - kShareSlack) {
+    std::snprintf(buf, sizeof buf, "level %d: replayed %.0f %% (at least %.0f %%): its plan, every pull aimed by a thumb, won %d of %d tries",
+                  r.level, 100 * r.replayed, 100 * least, won(r.replayed), r.samples);
+    out.push_back(buf);
+  }
+  for (size_t k = 0; k < r.alone.size(); ++k) {
+    if (r.alone[k] >= kLeastAlone - kShareSlack) continue;
+    std::snprintf(buf, sizeof buf,
+                  "level %d: alone %.0f %%: pull %zu of %zu, aimed by a thumb with the others as planned, won %d of %d tries (at least %.0f %%)",
+                  r.level, 100 * r.alone[k], k + 1, r.alone.size(), won(r.alone[k]), r.samples, 100 * kLeastAlone);
+    out.push_back(buf);
+  }
+  return out;
+}
+
+std::vector<CurveProblem> CurveProblems(const std::vector<LevelReport>& reports, int levelCount) {
+  std::vector<CurveProblem> out;
+  std::vector<std::optional<double>> replayed(static_cast<size_t>(std::max(levelCount, 0)) + 1);
+  for (const LevelReport& r : reports) {
+    if (r.level >= 1 && r.level <= levelCount) replayed[static_cast<size_t>(r.level)] = r.proven && r.error.empty() ? r.replayed : 0.0;
+  }
+  char buf[256];
+  for (int n = 1; n <= levelCount; ++n) {
+    if (!replayed[static_cast<size_t>(n)]) continue;
+    // The six nearest levels of the game, the nearer first and, as near, the earlier.
+    std::vector<int> near;
+    for (int m = 1; m <= levelCount; ++m) {
+      if (m != n) near.push_back(m);
+    }
+    std::stable_sort(near.begin(), near.end(), [n](int a, int b) { return std::abs(a - n) < std::abs(b - n); });
+    near.resize(std::min<size_t>(near.size(), kNeighbours));
+    if (near.empty() || std::any_of(near.begin(), near.end(), [&](int m) { return !replayed[static_cast<size_t>(m)]; })) continue;
+    double sum = 0;
+    for (int m : near) sum += *replayed[static_cast<size_t>(m)];
+    const double mean = sum / static_cast<double>(near.size());
+    const double own = *replayed[static_cast<size_t>(n)];
+    if (own < mean - kMostBelowNeighbours - kShareSlack) {
+      std::snprintf(buf, sizeof buf, "level %d: replayed %.0f %%, %.0f points below the mean of its %zu nearest levels (%.0f %%; at most 20 points)",
+                    n, 100 * own, 100 * (mean - own), near.size(), 100 * mean);
+      out.push_back({n, buf});
+    }
+  }
+  if (levelCount >= kLateFrom) {
+    double sum = 0;
+    bool all = true;
+    for (int n = kLateFrom; n <= levelCount; ++n) {
+      all = all && replayed[static_cast<size_t>(n)].has_value();
+      sum += replayed[static_cast<size_t>(n)].value_or(0.0);
+    }
+    const double mean = sum / (levelCount - kLateFrom + 1);
+    if (all && (mean < kLateLeast - kShareSlack || mean > kLateMost + kShareSlack)) {
+      std::snprintf(buf, sizeof buf, "levels %d-%d: mean replayed %.0f %% (between %.0f %% and %.0f %%)", kLateFrom, levelCount, 100 * mean,
+                    100 * kLateLeast, 100 * kLateMost);
+      out.push_back({0, buf});
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> ReadLevelNotes(const std::filesystem::path& file) {
+  std::vector<std::string> notes;
+  try {
+    const json j = engine::Resources::ReadJson(file, file.generic_string());
+    for (const auto& e : j.at("levels")) {
+      const int level = e.at("level").get<int>();
+      if (level < 1 || level > 100000) continue;
+      if (notes.size() <= static_cast<size_t>(level)) notes.resize(static_cast<size_t>(level) + 1);
+      notes[static_cast<size_t>(level)] = e.at("note").get<std::string>();
+    }
+  } catch (const std::exception&) {
+    return {};
+  }
+  return notes;
+}
+
 void PrintReport(const LevelReport& r, std::ostream& out) {
   char buf[512];
   out << r.file << ": level " << r.level;
@@ -738,34 +1004,46 @@ void PrintReport(const LevelReport& r, std::ostream& out) {
     out << ": " << r.error << "\n";
     return;
   }
+  std::string alone;
+  for (double a : r.alone) alone += (alone.empty() ? "" : " ") + std::to_string(static_cast<int>(std::lround(100 * a)));
   std::snprintf(buf, sizeof buf,
-                ", %d pins, %d balls: %s; random first shots win %.0f %%, score %.0f %%; its least forgiving pull under aim error wins %.0f %%; "
-                "longest turn %.1f s; %d tries in %.1f s",
+                ", %d pins, %d balls: %s; random first shots win %.0f %%, score %.0f %%; aimed by a thumb (%d tries each) the plan "
+                "replayed wins %.0f %%, each pull alone %s %%; longest turn %.1f s; %d tries in %.1f s",
                 r.pins, r.balls,
-                r.proven ? ("won with " + std::to_string(r.fewestBalls) + " ball" + (r.fewestBalls == 1 ? "" : "s")).c_str() : "NOT PROVEN",
-                100 * r.randomWin, 100 * r.randomScore, 100 * r.aimedWin, static_cast<double>(r.longestTurnFrames) / kFramesPerSecond,
-                r.tries, r.seconds);
+                r.proven ? ("won with " + std::to_string(r.plan.size()) + " ball" + (r.plan.size() == 1 ? "" : "s")).c_str() : "NOT PROVEN",
+                100 * r.randomWin, 100 * r.randomScore, r.samples, 100 * r.replayed, alone.empty() ? "-" : alone.c_str(),
+                static_cast<double>(r.longestTurnFrames) / kFramesPerSecond, r.tries, r.seconds);
   out << buf;
   if (r.hiddenFromAbove > 0) out << "; " << r.hiddenFromAbove << " pins hidden from above, " << r.hiddenSeenFromFront << " of them seen from the front";
   out << "\n";
 }
 
-std::string ReportJson(const std::vector<LevelReport>& reports) {
+std::string ReportJson(const std::vector<LevelReport>& reports, int levelCount) {
+  const std::vector<CurveProblem> curve = CurveProblems(reports, levelCount);
   json levels = json::array();
   for (const LevelReport& r : reports) {
     json plan = json::array();
     for (const Shot& s : r.plan) plan.push_back(json{{"dx", s.dx}, {"dz", s.dz}, {"delay", s.delay}});
+    std::vector<std::string> aim = AimProblems(r);
+    for (const CurveProblem& c : curve) {
+      if (c.level == r.level) aim.push_back(c.text);
+    }
     levels.push_back(json{{"file", r.file},
                           {"level", r.level},
+                          {"note", r.note},
+                          {"breather", r.note == "breather"},
                           {"balls", r.balls},
                           {"pins", r.pins},
                           {"error", r.error},
                           {"proven", r.proven},
                           {"fewestBalls", r.fewestBalls},
                           {"plan", plan},
+                          {"moving", r.moving},
                           {"randomWin", r.randomWin},
                           {"randomScore", r.randomScore},
-                          {"aimedWin", r.aimedWin},
+                          {"replayed", r.replayed},
+                          {"alone", r.alone},
+                          {"samples", r.samples},
                           {"longestTurnSeconds", static_cast<double>(r.longestTurnFrames) / kFramesPerSecond},
                           {"longTurnTries", r.longTurnTries},
                           {"hiddenFromAbove", r.hiddenFromAbove},
@@ -773,9 +1051,14 @@ std::string ReportJson(const std::vector<LevelReport>& reports) {
                           {"needSwitchCamera", r.needSwitchCamera},
                           {"tries", r.tries},
                           {"seconds", r.seconds},
-                          {"problems", FairnessProblems(r)}});
+                          {"problems", FairnessProblems(r)},
+                          {"aimProblems", aim}});
   }
-  return json{{"levels", levels}}.dump(2) + "\n";
+  json overall = json::array();
+  for (const CurveProblem& c : curve) {
+    if (c.level == 0) overall.push_back(c.text);
+  }
+  return json{{"levels", levels}, {"curveProblems", overall}}.dump(2) + "\n";
 }
 
 }  // namespace pinflick::solver

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,30 @@ inline constexpr int kMaxPull = kScreenHeight / 4;
 inline constexpr int kDragFrames = 6;
 inline constexpr int kFramesPerSecond = 60;
 inline constexpr int kLongestTurn = 6 * kFramesPerSecond;  // the longest a player should wait for the next ball
-// The least share of wins a plan's least forgiving pull may keep under a player's aim error.
-inline constexpr double kLeastAimedWin = 0.2;
+
+// A person's thumb: where a release lands and when it comes, around where and when it was meant.
+// Errors are Gaussian, on each axis of the release point of a 540 x 960 screen (scaled with the
+// screen) and, on a level where something moves, on the release's moment. A release cannot come
+// before the ball is ready, so an early error folds to late; a pull too short to launch is
+// pulled again.
+struct AimModel {
+  double pixels = 8.0;    // standard deviation of the release point on each axis, 540 x 960 pixels
+  double seconds = 0.15;  // standard deviation of the release's moment
+};
+
+// What a level must keep under the aim model, the plan replayed whole and each pull alone.
+inline constexpr double kLeastReplayed = 0.25;
+inline constexpr double kLeastReplayedEarly = 0.5;  // levels 1 to 10
+inline constexpr int kEarlyLevels = 10;
+inline constexpr double kLeastReplayedFirst = 0.7;  // level 1
+inline constexpr double kLeastAlone = 0.5;
+// The difficulty curve: no level's replayed share this far below the mean of its six nearest
+// levels, and the last levels' mean replayed share within a band.
+inline constexpr double kMostBelowNeighbours = 0.2;
+inline constexpr int kNeighbours = 6;
+inline constexpr int kLateFrom = 61;
+inline constexpr double kLateLeast = 0.25;
+inline constexpr double kLateMost = 0.45;
 
 // One pull of the player's.
 struct Shot {
@@ -38,6 +61,9 @@ struct Shot {
   int delay = 0;  // frames from the launch being ready to the finger going down
   bool operator==(const Shot&) const = default;
 };
+
+// One pull as a thumb plays it, meaning `planned`; `moving` says whether its moment matters.
+Shot AimedShot(const Shot& planned, bool moving, int minPull, const AimModel& aim, std::mt19937_64& rng);
 
 // What one try did.
 struct TryResult {
@@ -97,11 +123,11 @@ class TryPool {
 int ServeTries(const std::filesystem::path& contentDir);
 
 struct SolveOptions {
-  int randomShots = 240;  // random first shots measured
-  int jitterTries = 40;   // replays under aim error, for each pull of a winning plan
-  int aimErrorPixels = 4;
-  int aimErrorFrames = 6;
-  int beam = 6;           // partial results carried to the next ball
+  int randomShots = 240;    // random first shots measured
+  int chooseSamples = 40;   // replays under the aim model that choose among winning plans
+  int measureSamples = 200;  // replays under the aim model behind each reported figure, drawn anew
+  AimModel aim;
+  int beam = 6;             // partial results carried to the next ball
   uint64_t seed = 1;
   std::function<void(const std::string&)> progress;  // a short line on the search's progress
 };
@@ -118,8 +144,13 @@ struct LevelReport {
   int fewestBalls = 0;     // the fewest balls of a win the search found
   double randomWin = 0;    // share of random first shots that win
   double randomScore = 0;  // ... that knock at least one pin down
-  double aimedWin = 0;     // share of replays that still win with one pull of the plan aimed with a
-                           // player's error, for the plan's least forgiving pull
+  bool moving = false;     // something moves, so the aim model errs in time as well
+  // Measured under the aim model on samples of their own, not those that chose the plan:
+  double replayed = 0;        // share of wins with every pull of the plan aimed, no re-planning
+  std::vector<double> alone;  // per pull: share of wins with that pull aimed, the others as planned,
+                              // following up as another winning plan does after a miss
+  int samples = 0;            // samples behind each figure
+  std::string note;           // the designer's note of the level, "breather" for a breather
   int longestTurnFrames = 0;  // the longest wait from a release to the next ball, over every try
   std::vector<Shot> longestTurnShots;  // the pulls of the try that waited longest, up to that turn
   int longTurnTries = 0;               // tries in which a turn lasted more than 6 s
@@ -135,12 +166,33 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
 
 // The catalogue's level number of a level file: its position in the game scene's list, or 0.
 int CatalogueLevel(const std::filesystem::path& contentDir, const std::filesystem::path& file);
+// The number of levels in the game scene's list.
+int CatalogueSize(const std::filesystem::path& contentDir);
 
 // What makes a level fair to ship, beyond being winnable; each failed rule is one line.
 std::vector<std::string> FairnessProblems(const LevelReport& report);
 
+// What a level breaks of the aim rules (replayed and alone shares), one line each naming the
+// figure.
+std::vector<std::string> AimProblems(const LevelReport& report);
+
+// The difficulty curve's rules over the levels reported, one line each naming the level and the
+// figure: a level against its six nearest (checked only when all six were measured) and the mean
+// of the last levels (when all of them were). `levelCount` is the number of levels of the game.
+struct CurveProblem {
+  int level = 0;  // 0 for a rule over many levels
+  std::string text;
+};
+std::vector<CurveProblem> CurveProblems(const std::vector<LevelReport>& reports, int levelCount);
+
+// The designer's note of each level (tools/level_notes.json, written by level_design.py), by level
+// number; nothing when the file cannot be read.
+std::vector<std::string> ReadLevelNotes(const std::filesystem::path& file);
+
 void PrintReport(const LevelReport& report, std::ostream& out);
-std::string ReportJson(const std::vector<LevelReport>& reports);
+// The reports as JSON, each level with its problems, the aim rules' apart; `levelCount` as for
+// CurveProblems.
+std::string ReportJson(const std::vector<LevelReport>& reports, int levelCount);
 
 // A shot as the drag command of a script.
 std::string DragLine(const Shot& shot);

@@ -1,5 +1,6 @@
 // The level authors' pictures without a GPU: the difficulty chart drawn from a small report (bars
-// of known shares at the right pixels, in their balls' colours, the aimed shares over them), the
+// of known replayed shares at the right pixels, in their balls' colours, the pulls alone over
+// them, breathers shaded), the
 // report's errors, the contact sheet's tiling and numbering on fake pictures, the level list and
 // range it reads, and a sheet whose levels the game cannot put up.
 #include "chart.h"
@@ -61,11 +62,11 @@ struct BarCase {
 
 // Levels 1 to 8 with 6 and 7 left out of the report: their slots stay empty.
 const std::vector<BarCase> kBars = {
-    {{1, 1, 0.5, 0.9, true}, "half the shots win"},
+    {{1, 1, 0.5, 0.9, true}, "half the replays win"},
     {{2, 2, 0.2, std::nullopt, false}, "not proven: no aimed dot, a mark under the axis"},
-    {{3, 3, 0.0, 0.6, true}, "no random shot wins: a stub still shows the balls"},
-    {{4, 4, 0.25, 0.8, true}, "a quarter"},
-    {{5, 5, 1.0, 0.7, true}, "every shot wins: the bar reaches 100 %"},
+    {{3, 3, 0.0, 0.6, true}, "the plan never wins: a stub still shows the balls"},
+    {{4, 4, 0.25, 0.8, true, true}, "a quarter, a breather"},
+    {{5, 5, 1.0, 0.7, true}, "every replay wins: the bar reaches 100 %"},
     {{8, 9, 0.75, 0.95, true}, "more than five balls read as five"},
 };
 
@@ -90,7 +91,7 @@ TEST(Chart, EachBarStandsOnTheAxisAsTallAsItsShareInItsBallsColour) {
     const int left = layout.BarLeft(l.level), right = layout.BarRight(l.level);
     ASSERT_LT(left, right);
     const int x = (left + right) / 2;
-    const int expectedTop = layout.plotBottom - std::max(static_cast<int>(std::lround(l.randomWin * plotHeight)), pinflick::chart::kMinBarHeight);
+    const int expectedTop = layout.plotBottom - std::max(static_cast<int>(std::lround(l.replayed * plotHeight)), pinflick::chart::kMinBarHeight);
     // Up each edge of the bar (the trend may cross one of them, the dot sits at the centre).
     int top = layout.plotBottom;
     for (int edge : {left, right - 1}) {
@@ -106,17 +107,20 @@ TEST(Chart, EachBarStandsOnTheAxisAsTallAsItsShareInItsBallsColour) {
     EXPECT_EQ(CountPixels(chart, left, foot, right, foot + 1, [&](Rgba p) { return p == colour; }), right - left);
     EXPECT_LT(right - left, static_cast<int>(layout.Slot()));
 
-    // The difficulty (aimed pulls that miss) is a dark dot at its height; a level without a win has
-    // none above its bar.
+    // The least forgiving pull alone is a dark dot at its height; a level without a win has none
+    // above its bar.
     const auto dark = [](Rgba p) { return Brightness(p) < 90; };
-    if (l.aimedWin) {
-      EXPECT_TRUE(dark(chart.At(x, static_cast<int>(layout.ShareY(1.0 - *l.aimedWin)))));
+    if (l.alone) {
+      EXPECT_TRUE(dark(chart.At(x, static_cast<int>(layout.ShareY(*l.alone)))));
     } else {
       EXPECT_EQ(CountPixels(chart, x, layout.plotTop, x + 1, top, dark), 0);
     }
     const int marks = CountPixels(chart, left, layout.plotBottom + 3, right, layout.plotBottom + 30,
                                   [](Rgba p) { return Distance(p, palette::kDanger) < 10; });
     EXPECT_EQ(marks > 0, !l.proven);
+    // A breather's slot is shaded beside its bar, high in the plot where nothing else is drawn.
+    const Rgba beside = chart.At((left + static_cast<int>(layout.Centre(l.level) - layout.Slot() * 0.5f)) / 2, layout.plotTop + 3);
+    EXPECT_EQ(Distance(beside, chart.At(layout.plotRight - 2, layout.plotTop + 3)) > 4, l.breather);
   }
   EXPECT_EQ(layout.BarTop(1.0), layout.plotTop);
   for (int missing : {6, 7}) {
@@ -141,21 +145,24 @@ TEST(Chart, BallCountsHaveFiveDistinctColoursAndTheLockedGreyForNone) {
 
 TEST(Chart, ReadsTheSolversReportSortedByLevel) {
   const std::string text = R"({"levels": [
-    {"level": 3, "balls": 2, "pins": 6, "randomWin": 1.5, "aimedWin": 0.5, "proven": true, "error": ""},
-    {"level": 1, "balls": 1, "pins": 6, "randomWin": 0.25, "aimedWin": 0.0, "proven": false},
-    {"level": 2, "balls": 3, "pins": 6, "randomWin": 0.0, "aimedWin": 0.9, "proven": true, "error": "it does not load"}]})";
+    {"level": 3, "balls": 2, "pins": 6, "replayed": 1.5, "alone": [0.7, 0.5, 0.9], "proven": true, "error": "", "breather": true},
+    {"level": 1, "balls": 1, "pins": 6, "replayed": 0.25, "alone": [0.0], "proven": false},
+    {"level": 2, "balls": 3, "pins": 6, "replayed": 0.4, "alone": [0.9], "proven": true, "error": "it does not load"}]})";
   std::string error;
   const auto levels = pinflick::chart::ParseReport(text, &error);
   ASSERT_TRUE(levels) << error;
   ASSERT_EQ(levels->size(), 3u);
   EXPECT_EQ((*levels)[0].level, 1);
   EXPECT_FALSE((*levels)[0].proven);
-  EXPECT_FALSE((*levels)[0].aimedWin) << "an unproven level has no aimed share";
+  EXPECT_FALSE((*levels)[0].alone) << "an unproven level has no pull alone";
+  EXPECT_DOUBLE_EQ((*levels)[0].replayed, 0.0) << "an unproven level is never won";
   EXPECT_FALSE((*levels)[1].proven) << "a level that could not be played is not proven";
-  EXPECT_FALSE((*levels)[1].aimedWin);
+  EXPECT_FALSE((*levels)[1].alone);
+  EXPECT_FALSE((*levels)[1].breather);
   EXPECT_EQ((*levels)[2].balls, 2);
-  EXPECT_DOUBLE_EQ((*levels)[2].randomWin, 1.0) << "shares are clamped to 0..1";
-  EXPECT_DOUBLE_EQ((*levels)[2].aimedWin.value_or(-1), 0.5);
+  EXPECT_DOUBLE_EQ((*levels)[2].replayed, 1.0) << "shares are clamped to 0..1";
+  EXPECT_DOUBLE_EQ((*levels)[2].alone.value_or(-1), 0.5) << "the least forgiving pull";
+  EXPECT_TRUE((*levels)[2].breather);
 }
 
 struct BadReport {
@@ -170,10 +177,11 @@ TEST(Chart, ATextThatIsNoReportIsRefusedNamingTheEntry) {
       {"{\"levels\": 3}", "\"levels\""},
       {"{\"levels\": []}", "no levels"},
       {"{\"levels\": [7]}", "levels[0] is not an object"},
-      {"{\"levels\": [{\"randomWin\": 0.5}]}", "levels[0] has no level number"},
-      {"{\"levels\": [{\"level\": 0, \"randomWin\": 0.5}]}", "levels[0] has no level number"},
-      {"{\"levels\": [{\"level\": 4, \"randomWin\": 0.5}, {\"level\": 5}]}", "levels[1] (level 5) has no randomWin"},
-      {"{\"levels\": [{\"level\": 4, \"randomWin\": 0.5}, {\"level\": 4, \"randomWin\": 0.1}]}", "levels[1] (level 4) repeats"},
+      {"{\"levels\": [{\"replayed\": 0.5}]}", "levels[0] has no level number"},
+      {"{\"levels\": [{\"level\": 0, \"replayed\": 0.5}]}", "levels[0] has no level number"},
+      {"{\"levels\": [{\"level\": 4, \"replayed\": 0.5}, {\"level\": 5}]}", "levels[1] (level 5) has no replayed"},
+      {"{\"levels\": [{\"level\": 4, \"replayed\": 0.5}, {\"level\": 4, \"replayed\": 0.1}]}", "levels[1] (level 4) repeats"},
+      {"{\"levels\": [{\"level\": 4, \"replayed\": 0.5, \"alone\": [0.5, \"x\"]}]}", "levels[0] (level 4) has an alone share"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -185,7 +193,7 @@ TEST(Chart, ATextThatIsNoReportIsRefusedNamingTheEntry) {
 TEST(Chart, TheCommandWritesThePictureOrSaysWhyNot) {
   pf_test_support::ScratchFolder scratch("levels_pictures");
   const fs::path report = scratch.Path() / "report.json";
-  WriteFile(report, R"({"levels": [{"level": 1, "balls": 3, "randomWin": 0.4, "aimedWin": 0.7, "proven": true}]})");
+  WriteFile(report, R"({"levels": [{"level": 1, "balls": 3, "replayed": 0.4, "alone": [0.7], "proven": true}]})");
   std::ostringstream out, err;
   ASSERT_EQ(pinflick::chart::DrawChartFile(report, scratch.Path() / "chart.png", kContent, out, err), 0) << err.str();
   std::string error;

@@ -174,8 +174,8 @@ TEST_F(TurnTest, BallOffTheEndIsSpentInTheHitZoneAndTheTurnComesBackAFifthOfASec
 }
 
 TEST_F(TurnTest, BallThatStopsOnTheLaneIsSpentWithinAboutThreeSecondsOfStopping) {
-  // Level 7: pulled a little to the right, the ball runs into the end of the left wall and stops.
-  GameScene g(scratch_.Path(), 7);
+  // Level 11: pulled a little to the right, the ball runs into the end of the left wall and stops.
+  GameScene g(scratch_.Path(), 11);
   g.Start();
   g.Drag(g.At(0.5f, 0.6f), g.At(0.52f, 0.3f));
   double stopped = -1;
