@@ -49,10 +49,13 @@ class PinflickCommand {
   const std::filesystem::path& dataDir() const { return data_; }
   const std::filesystem::path& scratch() const { return scratch_; }
 
-  // Runs pinflick with `args` (each passed as one argument) on the scratch store.
-  CommandOutcome Run(const std::vector<std::string>& args) const {
+  // Runs pinflick with `args` (each passed as one argument) on the scratch store, with `env`
+  // (NAME=value entries) added to its environment.
+  CommandOutcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const {
     std::filesystem::create_directories(scratch_);
-    std::string command = ShellQuoted(binary_.string());
+    std::string command;
+    for (const auto& e : env) command += ShellQuoted(e) + " ";
+    command = (env.empty() ? "" : "env " + command) + ShellQuoted(binary_.string());
     for (const auto& a : args) command += " " + ShellQuoted(a);
     command += " --data-dir " + ShellQuoted(data_.string());
     const auto out = scratch_ / "stdout.txt";

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -258,9 +259,14 @@ TEST_P(BrokenAssetTest, TheGameStopsNamingTheFileAndWhatIsWrongDrawnOrNot) {
   const pf_test_support::PinflickCommand command(scratch_.Path());
   const std::vector<std::string> kRuns[] = {{"--frames", "2", "--screenshot", (scratch_.Path() / "shot.png").string()},
                                             {"--frames", "2", "--headless"}};
+  // Under the leak checker the software GL driver's own allocations, still held when a drawn run
+  // stops early, read as leaks: the drawn run is judged by what it says and its status alone.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::vector<std::string> drawnEnv = {"ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"};
   for (std::vector<std::string> args : kRuns) {
     args.insert(args.end(), {"--content", content.string()});
-    const auto run = command.Run(args);
+    const bool drawn = args[2] == "--screenshot";
+    const auto run = command.Run(args, drawn ? drawnEnv : std::vector<std::string>{});
     EXPECT_EQ(run.status, 1) << args[2] << ": " << run.err;
     EXPECT_NE(run.err.find("pinflick: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(GetParam().file), std::string::npos) << run.err;
