@@ -6,6 +6,7 @@
 #include "engine/data/resources.h"
 #include "engine/input/script.h"
 #include "engine/physics/physics.h"
+#include "engine/sdk/analytics.h"
 #include "game/core/GameManager.h"
 #include "game/playfield/LevelConfig.h"
 #include "game/playfield/ObstacleItem.h"
@@ -297,7 +298,10 @@ TryResult RunTry(const std::filesystem::path& contentDir, int level, std::vector
       }
     }
     if (server && !copy && r.shots == 0) {
-      // The server: a copy of the process per try, from this frame.
+      // The server: a copy of the process per try, from this frame. A copy has this thread only,
+      // so no other thread of the game may be holding a lock when it is made: the analytics
+      // check's thread (the game's only other one in a headless run) is brought to its end first.
+      engine::SecondAnalytics::FinishCheck();
       std::string line;
       for (;;) {
         if (!ReadLine(server->jobs, line)) return false;

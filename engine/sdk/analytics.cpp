@@ -203,6 +203,8 @@ void SecondAnalytics::CheckAndFixDependenciesAsync(std::function<void(Dependency
   });
 }
 
+void SecondAnalytics::FinishCheck() { Second().JoinWorker(); }
+
 void SecondAnalytics::SetAnalyticsCollectionEnabled(bool enabled) {
   SecondState& s = Second();
   std::lock_guard lock(s.mutex);

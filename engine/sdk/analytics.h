@@ -66,6 +66,9 @@ class SecondAnalytics {
   // Runs the check on a worker thread; `completion` is called there, once, after the check's delay.
   // A check started while another runs waits for it first.
   static void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> completion);
+  // Has a check in progress answer now and waits for its thread to end: for a process about to
+  // copy itself (fork), whose copy must not inherit a lock that thread holds.
+  static void FinishCheck();
 
   static void SetAnalyticsCollectionEnabled(bool enabled);
   static void SetUserProperty(const std::string& name, const std::string& value);
