@@ -191,7 +191,9 @@ BENCHMARK(BM_RenderedFrameEmpty)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 // A second (60 frames) at the menu over level 1 as a new player sees it once the title has
 // landed, at the tier this GL renderer starts at: what the game costs while nobody plays.
-// Frames that show nothing new are not drawn; `drawn` counts those that were, per second.
+// Frames that show nothing new are not drawn; `drawn` counts those that were, per second. The
+// wheel and gift buttons wobble for 9 s after the menu appears and then rest, so over a long run
+// this is mostly a menu left alone, which draws nothing.
 // Compare the CPU time with a second of play (BM_RenderedShot's CPU per shot over its frames,
 // times 60).
 void BM_RenderedMenuSecond(benchmark::State& state) {

@@ -39,6 +39,7 @@ void Input::BeginFrame() {
         if (!held_) {
           downThisFrame_ = true;
           pressedAt_ = e.at;
+          ++presses_;
         }
         held_ = true;
         break;

@@ -10,6 +10,7 @@
 
 #include <glm/glm.hpp>
 
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -38,6 +39,9 @@ class Input : public EngineSystem {
   // Where the last press went down. On a slow frame a whole quick flick (press, moves, release)
   // can arrive at once: pointerPosition() is then where it ended, this where it began.
   glm::vec3 pressPosition() const { return glm::vec3(pressedAt_, 0.0f); }
+  // Presses latched since the input began: what has moved on from the last it saw knows the
+  // player touched the screen since.
+  uint64_t presses() const { return presses_; }
 
   // The interface took the current press (a button under the pointer): from the frame it went
   // down until the frame it is released, the play field leaves it alone.
@@ -62,6 +66,7 @@ class Input : public EngineSystem {
   bool downThisFrame_ = false;
   bool upThisFrame_ = false;
   bool claimed_ = false;
+  uint64_t presses_ = 0;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/data/handlers.h"
+#include "engine/input/input.h"
 #include "engine/ui/widget.h"
 
 #include <algorithm>
@@ -53,6 +54,8 @@ void Tween::ResetToBeginning() {
   waited_ = 0.0f;
   elapsed_ = 0.0f;
   finished_ = false;
+  countFrom_ = 0.0f;
+  resting_ = false;
   Sample(0.0f);
 }
 
@@ -81,8 +84,37 @@ void Tween::Sample(float factor) {
   Apply(Ease(curve, std::clamp(f, 0.0f, 1.0f)));
 }
 
+float Tween::RoundSeconds() const {
+  const float round = style == TweenStyle::PingPong ? 2.0f : 1.0f;
+  return round * std::max(duration, 1e-6f) + std::max(rest, 0.0f);
+}
+
+bool Tween::HoldsStill() {
+  if (idleRounds <= 0 || style == TweenStyle::Once) return false;
+  const uint64_t presses = Input::Exists() ? Input::Get().presses() : pressesSeen_;
+  const float roundSeconds = RoundSeconds();
+  if (presses != pressesSeen_) {
+    // A touch: the wobble (or whatever plays) plays on from where it stands, its rounds counted
+    // again from the one under way.
+    pressesSeen_ = presses;
+    if (resting_) {
+      resting_ = false;
+      countFrom_ = elapsed_;
+    } else {
+      countFrom_ += std::floor(std::max(elapsed_ - countFrom_, 0.0f) / roundSeconds) * roundSeconds;
+    }
+  }
+  if (!resting_ && elapsed_ - countFrom_ >= static_cast<float>(idleRounds) * roundSeconds) {
+    // The last round and its rest are over: the start, held until the next press.
+    resting_ = true;
+    elapsed_ = countFrom_ + static_cast<float>(idleRounds) * roundSeconds;
+    Sample(0.0f);
+  }
+  return resting_;
+}
+
 void Tween::Update() {
-  if (finished_) return;
+  if (finished_ || HoldsStill()) return;
   const Time& time = Engine::time();
   const float dt = static_cast<float>(ignoreTimeScale ? time.unscaledDeltaTime : time.deltaTime);
   if (waited_ < delay) {

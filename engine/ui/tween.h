@@ -13,6 +13,7 @@
 
 #include <glm/glm.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ class Tween : public Component {
   // Loop and PingPong: seconds held still at the start between two rounds (a PingPong's round is
   // there and back), so that an idle screen is still most of the time.
   float rest = 0.0f;
+  // Loop and PingPong: the rounds played, the one under way counted, after the tween starts and
+  // after each press of the pointer; then it holds still at its start until the next press, so
+  // that a screen nobody touches comes to rest and costs nothing to draw (0 or less: it plays on).
+  int idleRounds = 0;
   bool ignoreTimeScale = false;
   // A finish handler bound by name, as a button's are (on `finishTarget`, or up the tree).
   Ref<GameObject> finishTarget;
@@ -56,6 +61,8 @@ class Tween : public Component {
   // Seconds of the tween played so far, the delay not counted.
   float elapsed() const { return elapsed_; }
   bool isFinished() const { return finished_; }
+  // Held still by idleRounds until the next press.
+  bool isResting() const { return resting_; }
 
   void AddOnFinished(std::function<void()> handler);
   void RemoveAllOnFinished();
@@ -71,10 +78,16 @@ class Tween : public Component {
 
  private:
   void Finish();
+  float RoundSeconds() const;
+  // idleRounds: counts the rounds again after a press, and comes to rest after the last.
+  bool HoldsStill();
 
   float waited_ = 0.0f;
   float elapsed_ = 0.0f;
   bool finished_ = false;
+  float countFrom_ = 0.0f;  // elapsed_ at the start of the first round counted
+  uint64_t pressesSeen_ = 0;
+  bool resting_ = false;
   std::vector<std::function<void()>> handlers_;
 };
 

@@ -139,6 +139,7 @@ void RegisterWidgetTypes() {
       .Field("curve", &Tween::curve)
       .Field("style", &Tween::style)
       .Field("rest", &Tween::rest)
+      .Field("idleRounds", &Tween::idleRounds)
       .Field("ignoreTimeScale", &Tween::ignoreTimeScale)
       .Field("finishTarget", &Tween::finishTarget)
       .Field("onFinished", &Tween::onFinished)

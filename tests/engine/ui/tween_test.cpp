@@ -101,6 +101,60 @@ INSTANTIATE_TEST_SUITE_P(Styles, RepeatTest,
                                          Repeat{"PingPongPlaysAgainAfterItsRest", TweenStyle::PingPong, 3.5, 50.0f, 1.0f}),
                          [](const testing::TestParamInfo<Repeat>& i) { return std::string(i.param.name); });
 
+// A looping tween with idle rounds: rounds of 2 s (1 s moving, 1 s resting) from 0 to 100.
+class IdleRoundsTest : public TweenTest {
+ protected:
+  engine::TweenPosition& Loop(int rounds) {
+    auto& t = Slide("Loop");
+    t.style = TweenStyle::Loop;
+    t.rest = 1.0f;
+    t.idleRounds = rounds;
+    return t;
+  }
+  void Touch() {
+    world.Press({0, 0});
+    Run(kStep);
+    world.Release({0, 0});
+  }
+};
+
+TEST_F(IdleRoundsTest, TheLoopRestsAtItsStartAfterItsRoundsUntilAPressPlaysItOn) {
+  auto& t = Loop(2);
+  Run(2.5);
+  EXPECT_NEAR(X(t), 50.0f, 1e-3f) << "the second round plays";
+  Run(1.6);
+  EXPECT_TRUE(t.isResting());
+  EXPECT_FLOAT_EQ(X(t), 0.0f);
+  Run(20.0);
+  EXPECT_TRUE(t.isResting()) << "nothing but a press wakes it";
+  EXPECT_FLOAT_EQ(X(t), 0.0f);
+
+  Touch();
+  EXPECT_FALSE(t.isResting());
+  Run(0.45);
+  EXPECT_NEAR(X(t), 50.0f, 1e-3f) << "it plays on at once, from its start";
+  Run(3.6);
+  EXPECT_TRUE(t.isResting()) << "two rounds after the press";
+  EXPECT_FALSE(t.isFinished());
+  EXPECT_TRUE(t.enabled());
+}
+
+TEST_F(IdleRoundsTest, APressWhileItPlaysCountsTheRoundsAgainFromTheOneUnderWay) {
+  auto& t = Loop(2);
+  Run(3.0);
+  Touch();  // in the second round: it and one more
+  Run(2.9);
+  EXPECT_FALSE(t.isResting()) << "rested as if untouched";
+  Run(0.2);
+  EXPECT_TRUE(t.isResting());
+
+  // Reset, it plays its rounds again without a press.
+  t.ResetToBeginning();
+  EXPECT_FALSE(t.isResting());
+  Run(2.5);
+  EXPECT_NEAR(X(t), 50.0f, 1e-3f);
+}
+
 TEST(TweenCurveTest, AWobbleSwingsBothWaysAndEndsWhereItStarted) {
   float lo = 0.0f, hi = 0.0f;
   for (int i = 0; i <= 100; ++i) {
