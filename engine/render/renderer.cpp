@@ -291,7 +291,8 @@ class FrameKey {
   void Clear() { bytes_.clear(); }
   template <class T>
   void Add(const T& value) {
-    // Only types without padding: their bytes are their value.
+    // Compared by its bytes: a padding byte or a -0 that differs makes equal values differ, which
+    // only draws a frame again; equal bytes always draw the same picture.
     static_assert(std::is_trivially_copyable_v<T>);
     AddBytes(&value, sizeof value);
   }

@@ -1,9 +1,9 @@
 // Widgets: rectangles on the UI canvas, as components on scene objects.
 //
-// The canvas is the tree under a UiCanvas. Its design size is 720 x 1280; it is scaled to the
-// screen by s = min(screenW / 720, screenH / 1280), and its own rectangle is the whole screen in
-// canvas units (screen / s), so the 720 x 1280 design area sits centred and an anchored widget can
-// still reach the real screen edges on any shape.
+// The canvas is the tree under a UiCanvas. Its design size is the canvas's `designSize` (720 x 1280
+// unless set); it is scaled to the screen by s = min(screenW / designW, screenH / designH), and its
+// own rectangle is the whole screen in canvas units (screen / s), so the design area sits centred
+// and an anchored widget can still reach the real screen edges on any shape.
 //
 // Canvas coordinates: units of the design canvas, x to the right, y UP (as local positions of
 // scene objects are read everywhere else). A widget is placed in its parent widget's rectangle:
