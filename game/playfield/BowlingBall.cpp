@@ -59,17 +59,19 @@ float BowlingBall::SpentAtIfStill() const {
   return timeLast + kRestCheckPeriod * (restsAtNext ? 1.0f : 2.0f);
 }
 
+float BowlingBall::Radius() const {
+  const auto* sphere = gameObject().GetComponent<engine::SphereCollider>();
+  if (!sphere) return 0.0f;
+  const glm::vec3 scale = transform().lossyScale();
+  return sphere->radius * std::max({scale.x, scale.y, scale.z});
+}
+
 bool BowlingBall::OnGround() const {
   if (!engine::PhysicsWorld::Exists()) return false;
-  float radius = 0.0f;
-  if (const auto* sphere = gameObject().GetComponent<engine::SphereCollider>()) {
-    const glm::vec3 scale = transform().lossyScale();
-    radius = sphere->radius * std::max({scale.x, scale.y, scale.z});
-  }
   // What it can roll on: anything but balls and pins.
   const uint32_t mask = ~engine::LayerMask({"Ball", "Pin"});
   return engine::PhysicsWorld::Get()
-      .Raycast(transform().position(), glm::vec3(0, -1, 0), radius + kGroundGap, mask)
+      .Raycast(transform().position(), glm::vec3(0, -1, 0), Radius() + kGroundGap, mask)
       .has_value();
 }
 

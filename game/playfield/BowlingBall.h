@@ -34,6 +34,8 @@ class BowlingBall : public engine::Component {
   // that will spend it if it stays where it is now.
   bool IsStill() const;
   float SpentAtIfStill() const;
+  // The radius of its sphere in the world (0 without one).
+  float Radius() const;
   // Removes the ball with its effect and sound; a second call does nothing.
   void DestroySelf();
 

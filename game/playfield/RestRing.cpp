@@ -10,23 +10,12 @@
 #include "engine/ui/widget.h"
 #include "game/playfield/BowlingBall.h"
 #include "game/playfield/FlickControl.h"
+#include "game/playfield/ScreenPoint.h"
 
 #include <algorithm>
 #include <optional>
 
 namespace pinflick {
-
-namespace {
-
-// A world point on the screen (pixels, origin bottom left); nothing behind the camera.
-std::optional<glm::vec2> OnScreen(const glm::mat4& toClip, glm::vec3 world, glm::vec2 screen) {
-  const glm::vec4 clip = toClip * glm::vec4(world, 1.0f);
-  if (clip.w <= 1e-6f) return std::nullopt;
-  const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-  return (ndc * 0.5f + 0.5f) * screen;
-}
-
-}  // namespace
 
 void RestRing::Update() {
   const FlickControl* flick = FlickControl::mInstance.get();
@@ -52,20 +41,14 @@ void RestRing::Update() {
 
 bool RestRing::Place(float size) {
   const BowlingBall* ball = FlickControl::mInstance->GetBowlingBall();
-  const engine::Camera* cam = camera ? camera->GetComponent<engine::Camera>() : nullptr;
-  if (!ring || !cam || !engine::UiSystem::Exists()) return false;
+  if (!ring || !camera || !engine::UiSystem::Exists()) return false;
   const engine::UiSystem& ui = engine::UiSystem::Get();
   const glm::vec2 screen = ui.screenSize();
-  const glm::mat4 toClip = cam->ViewProjection(screen.x / std::max(screen.y, 1.0f));
-  float radius = 0.5f;
-  if (const auto* sphere = ball->gameObject().GetComponent<engine::SphereCollider>()) {
-    const glm::vec3 scale = ball->transform().lossyScale();
-    radius = sphere->radius * std::max({scale.x, scale.y, scale.z});
-  }
+  const float radius = ball->Radius() > 0.0f ? ball->Radius() : 0.5f;
   const glm::vec3 centre = ball->transform().position();
   const glm::vec3 side = camera->transform().right();
-  const auto c = OnScreen(toClip, centre, screen);
-  const auto e = OnScreen(toClip, centre + side * radius, screen);
+  const auto c = ScreenPointOf(centre, screen);
+  const auto e = ScreenPointOf(centre + side * radius, screen);
   const auto at = c ? ui.ScreenToWidget(gameObject(), *c) : std::nullopt;
   const auto edge = e ? ui.ScreenToWidget(gameObject(), *e) : std::nullopt;
   auto* w = ring->GetComponent<engine::Widget>();

@@ -40,8 +40,8 @@ struct Session {
   engine::Resources* resources = nullptr;
 
   Session() {
-    char pattern[] = "/tmp/pinflick-fuzz-asset-XXXXXX";
-    if (!::mkdtemp(pattern)) std::abort();
+    std::string pattern = (fs::temp_directory_path() / "pinflick-fuzz-asset-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
     content = fs::path(pattern) / "content";
     fs::create_directories(content / "fonts");
     resources = new engine::Resources(content);  // kept: the fuzzer calls the target millions of times
