@@ -10,6 +10,7 @@
 #include "game/core/GameManager.h"
 #include "game/playfield/LevelConfig.h"
 #include "game/playfield/ObstacleItem.h"
+#include "game/playfield/ObstacleKinds.h"
 #include "game/playfield/Bomb.h"
 #include "game/playfield/Bowling.h"
 #include "game/playfield/Effects.h"
@@ -54,11 +55,6 @@ std::string Fixed(double v) {
 
 std::string WaitLine(int frames) { return "wait " + Fixed(static_cast<double>(frames) / kFramesPerSecond) + "\n"; }
 
-bool IsMoving(ObstacleType t) {
-  return t == ObstacleType::MoveWall || t == ObstacleType::RotateWall || t == ObstacleType::MoveUpWall ||
-         t == ObstacleType::RotateCircle;
-}
-
 // Pins no straight line from the view reaches past the fixed walls: three points up each pin.
 // Walls that move are looked through, since the player may look again a moment later.
 std::vector<bool> HiddenFrom(const glm::vec3& eye, const std::vector<Bowling*>& pins) {
@@ -72,7 +68,7 @@ std::vector<bool> HiddenFrom(const glm::vec3& eye, const std::vector<Bowling*>& 
       const auto hit = world.Raycast(from, d / dist, dist - 0.05f, engine::LayerMask({"Wall"}));
       if (!hit) return false;
       const ObstacleItem* item = hit->gameObject ? hit->gameObject->GetComponentInParent<ObstacleItem>() : nullptr;
-      if (!item || !IsMoving(item->obstacleType)) return true;
+      if (!item || !ObstacleMoves(item->obstacleType)) return true;
       from = hit->point + d / dist * 0.02f;
     }
     return true;
@@ -282,7 +278,7 @@ TryResult RunTry(const std::filesystem::path& contentDir, int level, std::vector
         r.minPull = static_cast<int>(std::floor(FlickControl::mInstance->comfortZone * kScreenHeight)) + 1;
       }
       if (lv->obstacleAnchor) {
-        for (const ObstacleItem* item : lv->obstacleAnchor->GetComponentsInChildren<ObstacleItem>()) r.moving |= IsMoving(item->obstacleType);
+        for (const ObstacleItem* item : lv->obstacleAnchor->GetComponentsInChildren<ObstacleItem>()) r.moving |= ObstacleMoves(item->obstacleType);
       }
       r.moving |= !lv->gameObject().GetComponentsInChildren<MoveXY>().empty() || !lv->gameObject().GetComponentsInChildren<Rotate>().empty();
       const std::vector<Bowling*> pins = lv->Pins();

@@ -8,6 +8,7 @@
 #include "game/playfield/Bowling.h"
 #include "game/playfield/LevelConfig.h"
 #include "game/playfield/ObstacleItem.h"
+#include "game/playfield/ObstacleKinds.h"
 
 namespace pinflick {
 namespace {
@@ -119,40 +120,30 @@ void LevelConfig::UpdateObstacle() {
       float moveSpeed, moveLengthAbs, roateSpeed, moveUpSpeed, moveUpLengthAbs;
     } const old{item->obstacleType, item->moveSpeed, item->moveLengthAbs, item->roateSpeed, item->moveUpSpeed,
                 item->moveUpLengthAbs};
-    const std::string* path = nullptr;
-    const char* name = nullptr;
-    switch (old.obstacleType) {
-      case ObstacleType::StaticWall: path = &wallStaticTemplate; name = "StaticWall"; break;
-      case ObstacleType::MoveWall: path = &wallMoveTemplate; name = "MoveWall"; break;
-      case ObstacleType::RotateWall: path = &wallRotateTemplate; name = "RotateWall"; break;
-      case ObstacleType::BouncyWall: path = &wallStaticBouncyTemplate; name = "BouncyWall"; break;
-      case ObstacleType::TriangleWall: path = &wallTriangleTemplate; name = "TriangleWall"; break;
-      case ObstacleType::MoveUpWall: path = &wallMoveUpTemplate; name = "MoveUpWall"; break;
-      case ObstacleType::SpeedGround: path = &speedGroundTemplate; name = "SpeedGround"; break;
-      case ObstacleType::RotateCircle: path = &wallCircleRotateTemplate; name = "RotateCircle"; break;
-    }
-    if (!path) {
+    const ObstacleKind* kind = FindObstacleKind(old.obstacleType);
+    if (!kind) {
       throw engine::DataError("", item->gameObject().name(), "ObstacleItem.obstacleType",
                               "no obstacle of type " + std::to_string(static_cast<int>(old.obstacleType)));
     }
+    const std::string& path = this->*kind->templatePath;
+    const std::string name(ObstacleName(kind->type));
     engine::Transform* parent = item->transform().parent();
-    engine::GameObject* fresh = Replace(*path, *parent, item->gameObject(), name);
+    engine::GameObject* fresh = Replace(path, *parent, item->gameObject(), name);
     ObstacleItem* made = fresh->GetComponent<ObstacleItem>();
-    if (!made) throw engine::DataError("", name, "", "template '" + *path + "' has no ObstacleItem");
-    switch (old.obstacleType) {
-      case ObstacleType::MoveWall:
+    if (!made) throw engine::DataError("", name, "", "template '" + path + "' has no ObstacleItem");
+    switch (kind->motion) {
+      case ObstacleMotion::Slide:
         made->moveSpeed = old.moveSpeed;
         made->moveLengthAbs = old.moveLengthAbs;
         break;
-      case ObstacleType::RotateWall:
-      case ObstacleType::RotateCircle:
+      case ObstacleMotion::Turn:
         made->roateSpeed = old.roateSpeed;
         break;
-      case ObstacleType::MoveUpWall:
+      case ObstacleMotion::Rise:
         made->moveUpSpeed = old.moveUpSpeed;
         made->moveUpLengthAbs = old.moveUpLengthAbs;
         break;
-      default:
+      case ObstacleMotion::None:
         break;
     }
   }

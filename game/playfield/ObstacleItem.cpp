@@ -4,6 +4,7 @@
 #include "engine/data/registry.h"
 #include "game/playfield/BowlingBall.h"
 #include "game/playfield/FlickControl.h"
+#include "game/playfield/ObstacleKinds.h"
 #include "game/playfield/Slide.h"
 
 namespace pinflick {
@@ -20,16 +21,16 @@ void ObstacleItem::Start() {
 void ObstacleItem::Update() {
   const float dt = engine::Engine::time().deltaTime;
   engine::Transform& t = transform();
-  switch (obstacleType) {
-    case ObstacleType::MoveWall:
+  const ObstacleKind* kind = FindObstacleKind(obstacleType);
+  switch (kind ? kind->motion : ObstacleMotion::None) {
+    case ObstacleMotion::Slide:
       Slide(t, isMoveX, moveSpeed, moveLengthAbs, initPos, initMoveDir, dt);
       break;
-    case ObstacleType::RotateWall:
-    case ObstacleType::RotateCircle:
+    case ObstacleMotion::Turn:
       // Per rendered frame, not per second: turning walls keep turning while the game is paused.
       t.SetLocalRotation(t.localRotation() * glm::angleAxis(glm::radians(roateSpeed), glm::vec3(0, 1, 0)));
       break;
-    case ObstacleType::MoveUpWall: {
+    case ObstacleMotion::Rise: {
       glm::vec3 p = t.position() + glm::vec3(0, 1, 0) * (dt * moveUpSpeed) * (initMoveDir ? 1.0f : -1.0f);
       if (p.y >= moveUpLengthAbs) {
         p.y = moveUpLengthAbs;
@@ -42,7 +43,7 @@ void ObstacleItem::Update() {
       t.SetPosition(p);
       break;
     }
-    default:
+    case ObstacleMotion::None:
       break;
   }
 }

@@ -4,16 +4,20 @@
 
 namespace pinflick {
 
+std::array<AdsMono*, 3> AdsManager::Networks() const {
+  return {nativeBridgeAds.get(), placementAds.get(), adUnitAds.get()};
+}
+
 template <class Ready>
 AdsMono* AdsManager::First(Ready ready) {
-  for (AdsMono* ads : {nativeBridgeAds.get(), placementAds.get(), adUnitAds.get()}) {
+  for (AdsMono* ads : Networks()) {
     if (ads && ready(*ads)) return ads;
   }
   return nullptr;
 }
 
 void AdsManager::Initialise() {
-  for (AdsMono* ads : {nativeBridgeAds.get(), placementAds.get(), adUnitAds.get()}) {
+  for (AdsMono* ads : Networks()) {
     if (ads) ads->Initialise();
   }
 }

@@ -6,6 +6,8 @@
 
 #include "game/services/AdsMono.h"
 
+#include <array>
+
 namespace pinflick {
 
 class AdsManager : public engine::Component {
@@ -27,6 +29,10 @@ class AdsManager : public engine::Component {
   void HideBanner() {}
 
  private:
+  // Every back-end in priority order (null where the scene gives none): the one list that a new
+  // network joins.
+  std::array<AdsMono*, 3> Networks() const;
+
   // The first back-end, in priority order, for which `ready` says yes; null when none.
   template <class Ready>
   AdsMono* First(Ready ready);

@@ -11,6 +11,7 @@
 #include "game/playfield/FlickControl.h"
 #include "game/playfield/LevelConfig.h"
 #include "game/playfield/ObstacleItem.h"
+#include "game/playfield/ObstacleKinds.h"
 #include "game/playfield/RayPointLine.h"
 #include "game/playfield/ScreenPoint.h"
 #include "game/ui/GamePanel.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace pinflick {
 
@@ -26,23 +28,23 @@ namespace {
 using engine::PlayerPrefs;
 
 // The tips, in the order the game brings in their kinds (the first level with each: 6, 11, 16,
-// 21, 27, 33, 39, 45, 51). A level with several kinds not met yet shows the newest one's, and
-// they are all met.
+// 21, 27, 33, 39, 45, 51): every obstacle's, then the bomb's. A level with several kinds not met
+// yet shows the newest one's, and they are all met.
 struct Tip {
   std::string_view kind;
   std::string_view text;
 };
-constexpr auto kTips = std::to_array<Tip>({
-    {"StaticWall", "Aim around the grey walls"},
-    {"BouncyWall", "Pink walls bounce"},
-    {"TriangleWall", "Grey wedges turn the ball aside"},
-    {"MoveWall", "Orange walls slide"},
-    {"RotateWall", "Yellow walls turn"},
-    {"MoveUpWall", "Teal walls rise"},
-    {"SpeedGround", "Speed pads push the ball"},
-    {"RotateCircle", "Circles swing their walls round"},
-    {"Bomb", "Bombs blast pins"},
-});
+constexpr Tip kBombTip{"Bomb", "Bombs blast pins"};
+
+const std::vector<Tip>& Tips() {
+  static const std::vector<Tip> tips = [] {
+    std::vector<Tip> all;
+    for (const ObstacleKind& k : ObstacleKinds()) all.push_back({ObstacleName(k.type), k.tip});
+    all.push_back(kBombTip);
+    return all;
+  }();
+  return tips;
+}
 
 // Seconds of game time.
 constexpr float kFirstShowDelay = 0.6f;  // after the level starts: the camera settles first
@@ -108,19 +110,18 @@ std::string MetKey(std::string_view kind) { return std::string(PlayHints::kKindM
 // The kinds of obstacle the level holds (kTips order) that this profile had not met yet: each is
 // met now, and the newest one's tip shows; "" when none is new.
 std::string_view MeetKindsOf(const LevelConfig& level) {
-  std::array<bool, kTips.size()> present{};
+  const std::vector<Tip>& tips = Tips();
+  std::vector<bool> present(tips.size(), false);
   auto mark = [&](std::string_view kind) {
-    for (size_t i = 0; i < kTips.size(); ++i) present[i] = present[i] || kTips[i].kind == kind;
+    for (size_t i = 0; i < tips.size(); ++i) present[i] = present[i] || tips[i].kind == kind;
   };
-  for (const ObstacleItem* o : level.gameObject().GetComponentsInChildren<ObstacleItem>()) {
-    mark(engine::EnumNames<ObstacleType>::names[static_cast<size_t>(o->obstacleType)]);
-  }
-  if (!level.gameObject().GetComponentsInChildren<Bomb>().empty()) mark("Bomb");
+  for (const ObstacleItem* o : level.gameObject().GetComponentsInChildren<ObstacleItem>()) mark(ObstacleName(o->obstacleType));
+  if (!level.gameObject().GetComponentsInChildren<Bomb>().empty()) mark(kBombTip.kind);
   std::string_view newest;
-  for (size_t i = 0; i < kTips.size(); ++i) {
-    if (!present[i] || PlayerPrefs::GetInt(MetKey(kTips[i].kind), 0) != 0) continue;
-    PlayerPrefs::SetInt(MetKey(kTips[i].kind), 1);
-    newest = kTips[i].kind;
+  for (size_t i = 0; i < tips.size(); ++i) {
+    if (!present[i] || PlayerPrefs::GetInt(MetKey(tips[i].kind), 0) != 0) continue;
+    PlayerPrefs::SetInt(MetKey(tips[i].kind), 1);
+    newest = tips[i].kind;
   }
   if (!newest.empty()) PlayerPrefs::Save();
   return newest;
@@ -129,7 +130,7 @@ std::string_view MeetKindsOf(const LevelConfig& level) {
 }  // namespace
 
 std::string_view PlayHints::TipText(std::string_view kind) {
-  for (const Tip& t : kTips) {
+  for (const Tip& t : Tips()) {
     if (t.kind == kind) return t.text;
   }
   return {};
