@@ -11,10 +11,7 @@
 #include "game/playfield/LevelConfig.h"
 #include "game/playfield/ScreenPoint.h"
 #include "game/playfield/ShooterPoint.h"
-#include "game/ui/BasePanel.h"
-#include "game/ui/DailyLoginPanel.h"
-#include "game/ui/GiftPackagePanel.h"
-#include "game/ui/PausePanel.h"
+#include "game/ui/Screen.h"
 #include "game/ui/PlayHints.h"
 
 #include <cmath>
@@ -22,11 +19,7 @@
 namespace pinflick {
 namespace {
 
-// A screen of the game: a BasePanel, or one of the panels that stand on their own.
-bool IsPanel(const engine::Component& c) {
-  return dynamic_cast<const BasePanel*>(&c) || dynamic_cast<const PausePanel*>(&c) || dynamic_cast<const DailyLoginPanel*>(&c) ||
-         dynamic_cast<const GiftPackagePanel*>(&c);
-}
+bool IsPanel(const engine::Component& c) { return dynamic_cast<const Screen*>(&c) != nullptr; }
 
 // The type names of the panels shown (on objects active in the hierarchy), in tree order.
 nlohmann::json ShownPanels(engine::Scene* scene) {

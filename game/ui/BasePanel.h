@@ -4,6 +4,7 @@
 // first. `direct` changes nothing; every caller passes false.
 #pragma once
 
+#include "game/ui/Screen.h"
 #include "engine/core/component.h"
 #include "engine/ui/tween.h"
 #include "game/ui/ButtonAdsUI.h"
@@ -12,7 +13,7 @@
 
 namespace pinflick {
 
-class BasePanel : public engine::Component {
+class BasePanel : public engine::Component, public Screen {
  public:
   // Entry animations, replayed from their start on every Show; position and scale tweens first
   // put their object back on their "from" value, so a second Show looks exactly like the first.

@@ -5,6 +5,7 @@
 // shows its locked look with the time to the next one. Close does nothing while the wheel turns.
 #pragma once
 
+#include "game/ui/Screen.h"
 #include "engine/core/component.h"
 #include "engine/device/date_time.h"
 
@@ -20,7 +21,7 @@ namespace pinflick {
 class TarvoGameManager;
 class TheLuckyRoller;
 
-class DailyLoginPanel : public engine::Component {
+class DailyLoginPanel : public engine::Component, public Screen {
  public:
   static constexpr double kFreeSpinHours = 6.0;
 

@@ -2,6 +2,7 @@
 // as the day the gift was taken, so it is not due again until another day.
 #pragma once
 
+#include "game/ui/Screen.h"
 #include "engine/core/component.h"
 
 #include <optional>
@@ -12,7 +13,7 @@ class Label;
 
 namespace pinflick {
 
-class GiftPackagePanel : public engine::Component {
+class GiftPackagePanel : public engine::Component, public Screen {
  public:
   int giftCoins = 50;
   engine::Ref<engine::Label> giftLabel;  // "+50"

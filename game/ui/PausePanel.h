@@ -3,6 +3,7 @@
 // leaves the level for the menu instead, with the level loaded afresh.
 #pragma once
 
+#include "game/ui/Screen.h"
 #include "engine/core/component.h"
 
 namespace engine {
@@ -11,7 +12,7 @@ class Label;
 
 namespace pinflick {
 
-class PausePanel : public engine::Component {
+class PausePanel : public engine::Component, public Screen {
  public:
   engine::Ref<engine::GameObject> pauseAnchor;    // the paused view with its buttons
   engine::Ref<engine::GameObject> unPauseAnchor;  // the count view
