@@ -179,10 +179,10 @@ DESIGN = [
     # 1-5: the pull. Straight ahead, then off-centre. The first ten stand tight racks (pins 0.34
     # apart, rows 0.5) near the player: a thumb's release lands some 8 px off, 3.4 degrees of
     # launch, which is half a rack's width at the lane's far end; a tight rack falls together.
-    # Levels 1 and 2 stay as they were while the game's tests play them as fixtures: a thumb wins
-    # rack(3, 0, -4.0, 0.34, 0.5) 76 % of the time and rack(4, 0, -3.0, 0.34, 0.5) 63 %.
-    L(3, rack(3, 0, 6.0), note="first rack, straight ahead"),
-    L(3, rack(4, 0, 6.0), note="a bigger rack"),
+    # Level 1 stands its rack nearest of all, so that a first pull nearly always wins; pins stand
+    # no closer than 0.34, or they lean on each other and fall before the first ball.
+    L(3, rack(3, 0, -4.5, 0.34, 0.5), note="first rack, straight ahead"),
+    L(3, rack(4, 0, -3.0, 0.34, 0.5), note="a bigger rack"),
     L(3, rack(3, -1.0, -3.0, 0.34, 0.5), note="off to the left"),
     L(3, column(2, -1.4, -3.5, 0.45) + column(2, 1.4, -3.5, 0.45), note="two pairs of pins"),
     L(2, rack(4, 1.3, -3.0, 0.34, 0.5), note="far right"),
