@@ -174,10 +174,11 @@ TEST_F(TurnTest, BallOffTheEndIsSpentInTheHitZoneAndTheTurnComesBackAFifthOfASec
 }
 
 TEST_F(TurnTest, BallThatStopsOnTheLaneIsSpentWithinAboutThreeSecondsOfStopping) {
-  // Level 11: pulled a little to the right, the ball runs into the end of the left wall and stops.
+  // Level 11: rolled softly straight ahead, the ball runs into the short wall before the rack and
+  // stops there.
   GameScene g(scratch_.Path(), 11);
   g.Start();
-  g.Drag(g.At(0.5f, 0.6f), g.At(0.52f, 0.3f));
+  g.Drag(g.At(0.5f, 0.6f), g.At(kStraight, 0.496f));
   double stopped = -1;
   glm::vec3 last(0.0f);
   for (int frame = 0; frame < 900 && g.ball(); ++frame) {
