@@ -179,10 +179,10 @@ DESIGN = [
     # 1-5: the pull. Straight ahead, then off-centre. The first ten stand tight racks (pins 0.34
     # apart, rows 0.5) near the player: a thumb's release lands some 8 px off, 3.4 degrees of
     # launch, which is half a rack's width at the lane's far end; a tight rack falls together.
-    # Levels 1 and 2 stay as they were while the game's tests play them as fixtures: a thumb wins
-    # rack(3, 0, -4.0, 0.34, 0.5) 76 % of the time and rack(4, 0, -3.0, 0.34, 0.5) 63 %.
-    L(3, rack(3, 0, 6.0), note="first rack, straight ahead"),
-    L(3, rack(4, 0, 6.0), note="a bigger rack"),
+    # Level 1 stands its rack nearest of all, so that a first pull nearly always wins; pins stand
+    # no closer than 0.34, or they lean on each other and fall before the first ball.
+    L(3, rack(3, 0, -4.5, 0.34, 0.5), note="first rack, straight ahead"),
+    L(3, rack(4, 0, -3.0, 0.34, 0.5), note="a bigger rack"),
     L(3, rack(3, -1.0, -3.0, 0.34, 0.5), note="off to the left"),
     L(3, column(2, -1.4, -3.5, 0.45) + column(2, 1.4, -3.5, 0.45), note="two pairs of pins"),
     L(2, rack(4, 1.3, -3.0, 0.34, 0.5), note="far right"),
@@ -193,22 +193,26 @@ DESIGN = [
     L(1, rack(4, 1.1, -2.0, 0.34, 0.5), [wall(-1.0, -5.0, 0, 1.0), wall(3.2, -3.5, 0, 0.8)], note="a narrow lane: one ball"),
     # 10: breather.
     L(3, rack(4, 0, -2.5, 0.34, 0.5), note="breather"),
-    # 11-14: bouncy walls.
-    L(3, rack(3, -3.0, 6.0), [wall(-1.6, 3.0, 0, 1.2), bank(3.0, 2.0, -3.0, 6.4, 2.2)], note="bank off the bouncy wall"),
-    L(3, rack(3, 3.0, 6.0), [wall(1.6, 3.0, 0, 1.2), bank(-3.0, 2.0, 3.0, 6.4, 2.2)], note="the other side"),
-    L(3, rack(2, -3.0, 7.5) + rack(2, 3.0, 7.5), [wall(0, 4.0, 0, 1.8), bank(-5.0, 2.0, -3.0, 7.8), bank(5.0, 2.0, 3.0, 7.8)],
+    # 11-14: bouncy walls. A bank near the player, turned so that it sends the ball back across
+    # behind a short wall; the rack stands a step behind the wall, its pins a little wider apart.
+    L(3, rack(3, -0.6, -1.8, 0.35, 0.5), [wall(-0.3, -4.6, 0, 0.9), bank(1.6, -3.6, -0.6, -1.6, 1.0)],
+      note="bank off the bouncy wall"),
+    L(3, rack(3, 0.6, -1.8, 0.35, 0.5), [wall(0.3, -4.6, 0, 0.9), bank(-1.6, -3.6, 0.6, -1.6, 1.0)],
+      note="the other side"),
+    L(3, rack(3, 0, -1.8, 0.36, 0.5), [wall(0, -4.6, 0, 0.8), bank(1.6, -3.6, 0, -1.6, 1.0), bank(-1.6, -3.6, 0, -1.6, 1.0)],
       note="two banks"),
-    L(3, rack(3, 0, 7.8), [wall(0, 3.0, 0, 2.5), bank(-4.8, 5.0, 0, 8.5, 1.8), bank(4.8, 5.0, 0, 8.5, 1.8)],
+    L(3, rack(3, 0, -1.0, 0.36, 0.5), [wall(0, -3.5, 0, 1.0), bank(2.1, -2.5, 0, -0.8, 0.8), bank(-2.1, -2.5, 0, -0.8, 0.8)],
       note="round the big wall"),
     # 15: breather.
-    L(3, rack(3, -1.0, 6.0) + row(3, 2.0, 7.5), note="breather"),
-    # 16-19: triangle walls.
-    L(3, rack(2, -2.0, 6.0) + rack(2, 2.0, 6.0), [tri(0, 2.0)], note="the wedge splits the lane"),
-    L(3, rack(3, 1.0, 7.5), [tri(-0.4, 3.5, 180, 1.0)], note="round the wedge"),
-    L(3, rack(3, -3.2, 7.5), [tri(-1.2, 3.0, 180, 0.9)], note="glance off the wedge"),
-    L(2, rack(3, 0, 7.5) + column(2, -4, 6.5), [tri(-1.6, 3.0), tri(1.6, 3.0)], note="two wedges"),
+    L(3, rack(4, -0.8, -4.2, 0.34, 0.5), note="breather"),
+    # 16-19: triangle walls, small and near, leaving a lane beside them.
+    L(3, rack(3, -1.5, -3.5, 0.34, 0.5) + rack(2, 1.5, -3.5, 0.34, 0.5), [tri(0, -4.8, 180, 0.6)],
+      note="the wedge splits the lane"),
+    L(3, rack(3, 1.0, -2.6, 0.34, 0.5), [tri(-0.35, -4.6, 180, 0.5)], note="round the wedge"),
+    L(3, rack(3, -1.4, -2.8, 0.36, 0.5), [tri(-0.3, -4.5, 200, 0.6)], note="glance off the wedge"),
+    L(2, rack(4, 0, -1.0, 0.34, 0.5), [tri(-1.1, -4.0, 180, 0.5), tri(1.1, -4.0, 180, 0.5)], note="two wedges"),
     # 20: breather.
-    L(3, rack(4, -1.0, 6.0), note="breather"),
+    L(3, rack(4, 1.0, -4.6, 0.34, 0.5), note="breather"),
     # 21-25: sliding walls.
     L(3, rack(3, 0, 6.0), [slider(0, 2.0, 2.0, 2.5)], note="wait for the gap"),
     L(3, rack(3, 0, 6.5), [slider(-1.5, 1.0, 2.5, 2.0), slider(1.5, 3.0, 2.5, 2.0)], note="two sliders"),

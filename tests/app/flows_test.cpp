@@ -22,7 +22,7 @@ using pf_test_support::CommandOutcome;
 // A shot of level 1 that knocks every pin down (found by playing it; the run is deterministic).
 constexpr const char* kWinLevelOne = "wait 1\ndrag 0.5 0.6 0.5 0.3 0.3\nwait 8\n";
 // A shot of level 1 that leaves two of its six pins standing.
-constexpr const char* kNearlyLevelOne = "wait 1\ndrag 0.5 0.6 0.511 0.3 0.3\nwait 8\n";
+constexpr const char* kNearlyLevelOne = "wait 1\ndrag 0.5 0.6 0.53 0.3 0.3\nwait 8\n";
 // A shot that rolls past every pin, and the wait until the next ball is back.
 constexpr const char* kMiss = "drag 0.5 0.6 0.45 0.3 0.3\nwait 15\n";
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,7 @@ struct ShotCase {
   bool pileUp;  // many sounds at once: loud, right up to the limiter
   bool boom;
   Side side;    // where the pins that are hit stand
+  const char* fixture = nullptr;  // a level file of tests/app played in the level's place, or none
 };
 
 class RecordedShot : public ::testing::TestWithParam<ShotCase> {
@@ -106,10 +108,20 @@ class RecordedShot : public ::testing::TestWithParam<ShotCase> {
   Recording Play(const ShotCase& c) {
     const fs::path dir = scratch_.Path();
     std::ofstream(dir / "shot.txt") << c.script;
+    std::string content;
+    if (c.fixture) {
+      const fs::path source = PF_TEST_CONTENT_DIR;
+      char file[16];
+      std::snprintf(file, sizeof file, "%03d.json", c.level);
+      fs::copy(source, dir / "content", fs::copy_options::recursive);
+      fs::copy_file(source.parent_path() / "tests" / "app" / c.fixture, dir / "content" / "templates" / "Levels" / file,
+                    fs::copy_options::overwrite_existing);
+      content = " --content " + (dir / "content").string();
+    }
     const fs::path raw = dir / "out.raw";
     const std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw.string() + " " + PF_TEST_BINARY_DIR +
                             "/app/pinflick --data-dir " + (dir / "data").string() + " --level " +
-                            std::to_string(c.level) + " --autostart --script " + (dir / "shot.txt").string() +
+                            std::to_string(c.level) + content + " --autostart --script " + (dir / "shot.txt").string() +
                             " --screenshot " + (dir / "last.png").string() + " > " + (dir / "out.txt").string() +
                             " 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << "see " << (dir / "out.txt");
@@ -155,7 +167,8 @@ TEST_P(RecordedShot, NeverReachesFullScaleAndSoundsWhereItHappens) {
 }
 
 // The pulls come from the level solver: a full strike on level 1, both bombs of level 52 with
-// every pin, and a first shot into the pins that stand off to one side on levels 11 and 12.
+// every pin, and a first shot into racks that stand far off to one side (levels of their own in
+// the places of levels 11 and 12).
 INSTANTIATE_TEST_SUITE_P(
     Levels, RecordedShot,
     ::testing::Values(
@@ -164,9 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
         ShotCase{"BombsOnLevelFiftyTwo", 52, "wait 0.5\ndrag 0.5 0.6 0.514815 0.407292 0.1\nwait 3.8\n", true, true,
                  Side::kCentre},
         ShotCase{"PinsOnTheRight", 12, "wait 0.5\ndrag 0.5 0.6 0.542593 0.35 0.1\nwait 2\n", false, false,
-                 Side::kRight},
+                 Side::kRight, "pins_right_level.json"},
         ShotCase{"PinsOnTheLeft", 11, "wait 0.5\ndrag 0.5 0.6 0.457407 0.35 0.1\nwait 2\n", false, false,
-                 Side::kLeft}),
+                 Side::kLeft, "pins_left_level.json"}),
     [](const ::testing::TestParamInfo<ShotCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The game drawn offscreen: a frame of level 1 from the over-look camera must show the scene —
+// The game drawn offscreen: a frame of a level from the over-look camera must show the scene —
 // a sky above a lit lane, white pins with their shadows where the rack stands, the ball at the
 // launch spot — not a blank or uniform picture.
 #define STB_IMAGE_IMPLEMENTATION
@@ -52,9 +52,16 @@ class OffscreenFrame : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(OffscreenFrame, LevelOneShowsSkyLanePinsAndBall) {
+// A rack far up the lane (tests/app/far_rack_level.json in level 1's place): the camera that
+// frames it looks far enough ahead to show the sky.
+TEST_F(OffscreenFrame, AFarRackShowsSkyLanePinsAndBall) {
+  const auto content = dir_ / "content";
+  const std::filesystem::path source = PF_TEST_CONTENT_DIR;
+  std::filesystem::copy(source, content, std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(source.parent_path() / "tests" / "app" / "far_rack_level.json", content / "templates" / "Levels" / "001.json",
+                             std::filesystem::copy_options::overwrite_existing);
   const auto png = dir_ / "s.png";
-  ASSERT_EQ(Run("--seed 1 --autostart --frames 90 --screenshot " + png.string()), 0);
+  ASSERT_EQ(Run("--seed 1 --autostart --frames 90 --content " + content.string() + " --screenshot " + png.string()), 0);
   const Picture p = Load(png);
   ASSERT_TRUE(p.data) << "no picture written";
   EXPECT_EQ(p.w, 540);

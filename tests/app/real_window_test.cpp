@@ -304,7 +304,7 @@ TEST_F(RealWindowTest, ClosingTheVideoAfterItsCountdownGrantsTheRevive) {
   // The shots that leave two of level 1's six pins, played by a script; the run then stays up (the
   // long wait) for the player's close. No --ads: in a window the player closes the video himself.
   const fs::path script = scratch_.Path() / "revive.txt";
-  std::ofstream(script) << "tap ButtonStartGame\nwait 1\ndrag 0.5 0.6 0.511 0.3 0.3\nwait 8\n"
+  std::ofstream(script) << "tap ButtonStartGame\nwait 1\ndrag 0.5 0.6 0.53 0.3 0.3\nwait 8\n"
                         << "drag 0.5 0.6 0.45 0.3 0.3\nwait 15\ndrag 0.5 0.6 0.45 0.3 0.3\nwait 15\n"
                         << "wait 1\ntap BtnRevive\nwait 600\n";
   const std::string id = StartGame({"--script", script.string()});

@@ -169,8 +169,8 @@ class GameScene : public pf_test_support::FrameStepping<GameScene> {
 
 // Where a drag from (0.5, 0.6) to (x, 0.3) sends the ball on levels 1 and 2: 0.5 is straight up the
 // lane (a strike on level 1); a little to the right of it the ball clips the pins on their left;
-// 0.53 and more it passes them all and falls off the end.
+// 0.545 and more it passes them all and falls off the end.
 inline constexpr float kStraight = 0.5f;
-inline constexpr float kWide = 0.53f;
+inline constexpr float kWide = 0.55f;
 
 }  // namespace playfield_test

@@ -104,7 +104,7 @@ TEST_F(TurnTest, AStrikeShakesTheViewSetsOffABurstAndShowsItsBannerAndALesserHit
     bool strike;
     int pinsAtLeast, pinsAtMost;  // what the shot fells, so that each case is what it says
   };
-  constexpr float kGlancing = 0.505f;  // the ball catches the rack's left side
+  constexpr float kGlancing = 0.533f;  // the ball catches the rack's left side
   for (const Shot& shot : {Shot{"strike", kStraight, true, 5, 6}, Shot{"lesser hit", kGlancing, false, 1, 4},
                            Shot{"miss", kWide, false, 0, 0}}) {
     SCOPED_TRACE(shot.name);
@@ -174,10 +174,11 @@ TEST_F(TurnTest, BallOffTheEndIsSpentInTheHitZoneAndTheTurnComesBackAFifthOfASec
 }
 
 TEST_F(TurnTest, BallThatStopsOnTheLaneIsSpentWithinAboutThreeSecondsOfStopping) {
-  // Level 11: pulled a little to the right, the ball runs into the end of the left wall and stops.
+  // Level 11: rolled softly straight ahead, the ball runs into the short wall before the rack and
+  // stops there.
   GameScene g(scratch_.Path(), 11);
   g.Start();
-  g.Drag(g.At(0.5f, 0.6f), g.At(0.52f, 0.3f));
+  g.Drag(g.At(0.5f, 0.6f), g.At(kStraight, 0.496f));
   double stopped = -1;
   glm::vec3 last(0.0f);
   for (int frame = 0; frame < 900 && g.ball(); ++frame) {
@@ -293,12 +294,12 @@ TEST_P(LastBallTest, EndsTheLevelWonLostOrWithARevive) {
 INSTANTIATE_TEST_SUITE_P(
     Shots, LastBallTest,
     testing::Values(LastBallCase{"StrikeWins", 1, 0, kStraight, Outcome::Won},
-                    LastBallCase{"OnePinLeftOffersARevive", 1, 0, 0.4907f, Outcome::Revive},
-                    LastBallCase{"HalfLeftStandingLoses", 1, 0, 0.518f, Outcome::Lost},
+                    LastBallCase{"OnePinLeftOffersARevive", 1, 0, 0.474f, Outcome::Revive},
+                    LastBallCase{"HalfLeftStandingLoses", 1, 0, 0.535f, Outcome::Lost},
                     LastBallCase{"MissWithAllStandingLoses", 1, 0, kWide, Outcome::Lost},
                     LastBallCase{"MissWithHalfStandingLoses", 1, 3, kWide, Outcome::Lost},
                     LastBallCase{"MissWithUnderHalfStandingOffersARevive", 1, 4, kWide, Outcome::Revive},
-                    LastBallCase{"EightOfTenLeftLose", 2, 0, 0.4815f, Outcome::Lost},
+                    LastBallCase{"NineOfTenLeftLose", 2, 0, 0.534f, Outcome::Lost},
                     LastBallCase{"MissWithFiveOfTenStandingLoses", 2, 5, kWide, Outcome::Lost},
                     LastBallCase{"MissWithFourOfTenStandingOffersARevive", 2, 6, kWide, Outcome::Revive}),
     [](const testing::TestParamInfo<LastBallCase>& p) { return p.param.name; });
