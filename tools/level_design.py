@@ -37,6 +37,14 @@ def rack(rows=3, x=0.0, z=5.0, sx=0.4, sz=0.7):
     return [(x + (j - i / 2.0) * sx, z + i * sz) for i in range(rows) for j in range(i + 1)]
 
 
+def aimed_rack(rows=3, x=0.0, z=5.0, sx=0.34, sz=0.5, shooter=0.0):
+    """A rack turned so that its point faces the shooter: a ball rolled at its head pin from the
+    launch spot meets it square on, as it meets a rack straight ahead."""
+    t = math.atan2(x - shooter, z + 8.0)
+    c, s = math.cos(t), math.sin(t)
+    return [(x + px * c + pz * s, z - px * s + pz * c) for px, pz in rack(rows, 0.0, 0.0, sx, sz)]
+
+
 def row(n, x=0.0, z=5.0, sx=0.4):
     """A line of pins across the lane, centred on x."""
     return [(x + (j - (n - 1) / 2.0) * sx, z) for j in range(n)]
@@ -102,8 +110,9 @@ FRAME_DEGREES = 180.0 / math.pi / 60.0  # a turn of one radian a second, in degr
 
 
 def slider(x, z, speed=2.0, length=2.0, w=1.0):
-    """Slides across the lane, `length` either side of where it stands."""
-    speed = min(PUSH_LIMIT, 0.18 * speed)
+    """Slides across the lane, `length` either side of where it stands; towards +x first, or
+    towards -x when `speed` is below 0."""
+    speed = math.copysign(min(PUSH_LIMIT, 0.18 * abs(speed)), speed)
     return ("MoveWall", x, z, 0.0, (w, 1.0, 1.0), {"moveSpeed": speed, "moveLengthAbs": length})
 
 
@@ -213,36 +222,51 @@ DESIGN = [
     L(2, rack(4, 0, -1.0, 0.34, 0.5), [tri(-1.1, -4.0, 180, 0.5), tri(1.1, -4.0, 180, 0.5)], note="two wedges"),
     # 20: breather.
     L(3, rack(4, 1.0, -4.6, 0.34, 0.5), note="breather"),
-    # 21-25: sliding walls.
-    L(3, rack(3, 0, 6.0), [slider(0, 2.0, 2.0, 2.5)], note="wait for the gap"),
-    L(3, rack(3, 0, 6.5), [slider(-1.5, 1.0, 2.5, 2.0), slider(1.5, 3.0, 2.5, 2.0)], note="two sliders"),
-    L(3, rack(4, 0, 6.5), [slider(0, 3.0, 3.0, 3.0, 1.5)], note="a long slider"),
-    L(3, rack(3, 2.5, 7.0), [slider(0, 2.0, 2.0, 3.0), wall(-0.6, 4.5, 0, 1.0)], note="slider and wall"),
-    L(3, rack(3, -2.0, 7.0) + rack(2, 2.5, 7.0), [slider(0, 1.5, 3.0, 3.5, 0.8), slider(0, 4.0, 2.0, 3.5, 0.8)],
-      note="two in a row"),
+    # 21-25: sliding walls. From here on most levels stand two racks, one for each ball, turned to
+    # face the shooter and standing near, so that each falls whole to a thumb's pull some 70 % of
+    # the time and a plan of two pulls wins about half the time; the walls move slowly and open
+    # wide gaps, and the plan asks only which rack to take first and when.
+    L(3, aimed_rack(2, -1.0, -4.5) + aimed_rack(2, 1.4, -3.0), [slider(0.7, -5.5, 2.7, 1.2, 0.4)],
+      note="wait for the gap"),
+    L(3, aimed_rack(2, -1.3, -3.0) + aimed_rack(2, 1.0, -4.6), [slider(-0.55, -6.0, -2.7, 1.6, 0.35),
+                                                            slider(0.76, -5.4, 2.7, 1.0, 0.35)], note="two sliders"),
+    L(3, aimed_rack(2, -1.5, -3.0) + aimed_rack(2, 1.0, -4.3), [slider(-0.5, -5.6, 2.7, 3.0, 0.6)],
+      note="a long slider"),
+    L(3, aimed_rack(2, 1.3, -3.2) + aimed_rack(2, -1.0, -4.5), [slider(-0.7, -5.5, -2.7, 1.2, 0.4),
+                                                            wall(0, -3.8, 0, 0.4)], note="slider and wall"),
+    L(3, aimed_rack(2, 1.4, -3.0) + aimed_rack(2, -1.0, -4.2), [slider(-0.4, -6.5, -1.6, 1.5, 0.3),
+                                                            slider(0.84, -5.0, 1.6, 1.2, 0.35)], note="two in a row"),
     # 26: breather.
-    L(3, rack(3, 1.0, 6.0) + rack(2, -2.5, 7.0), note="breather"),
+    L(3, aimed_rack(3, -0.8, -3.0), note="breather"),
     # 27-31: turning walls.
-    L(3, rack(3, 1.5, 6.5), [turner(0, 2.0, 1.0)], note="a turning wall"),
-    L(2, rack(3, 0, 6.5), [turner(-1.2, 2.0, 1.5, 1.2), turner(1.2, 2.0, -1.5, 1.2)], note="two turning walls"),
-    L(3, rack(4, 0, 7.0), [turner(-1.0, 3.0, 1.2, 1.5)], note="a long turner"),
-    L(3, rack(3, -2.5, 7.0) + rack(2, 2.5, 7.0), [turner(-3.2, 3.5, 1.0), turner(3.2, 3.5, -1.0)],
+    L(3, aimed_rack(2, -1.4, -3.0) + aimed_rack(2, 1.0, -4.2), [turner(0, -5.0, 1.0, 0.6, 60)],
+      note="a turning wall"),
+    L(2, aimed_rack(2, -1.8, -2.5) + aimed_rack(2, 1.1, -4.3), [turner(-1.9, -5.0, 1.5, 0.6, 60),
+                                                            turner(1.9, -5.0, -1.5, 0.6, -60)], note="two turning walls"),
+    L(3, aimed_rack(2, 1.4, -3.0) + aimed_rack(2, -1.0, -4.4), [turner(1.6, -5.0, -1.2, 1.3, -60)],
+      note="a long turner"),
+    L(3, aimed_rack(2, -1.0, -4.3) + aimed_rack(2, 1.5, -3.2), [turner(-1.5, -5.3, 1.0, 0.6, 60),
+                                                            turner(1.6, -5.3, -1.0, 0.6, -60)],
       note="turners before each rack"),
-    L(2, rack(3, 0, 7.5), [turner(-0.9, 1.0, 1.5, 1.2), turner(0.9, 4.5, -1.5, 1.2)], note="two in a row"),
+    L(2, aimed_rack(2, -1.5, -2.5) + aimed_rack(2, 1.0, -4.4), [turner(1.3, -6.0, 1.5, 0.5, 60),
+                                                            turner(-1.6, -4.5, -1.5, 0.5)], note="two in a row"),
     # 32: breather.
-    L(3, rack(4, 1.0, 6.0), note="breather"),
+    L(3, aimed_rack(4, 0.6, -2.8), note="breather"),
     # 33-37: rising walls (the ball passes under while they are up).
-    L(3, rack(3, 0, 6.0), [riser(0, 2.0, 1.2, 1.6, 1.5), wall(-2.6, 2.0, 0, 1.0), wall(2.6, 2.0, 0, 1.0)],
+    L(3, aimed_rack(2, 1.4, -3.0) + aimed_rack(2, -1.0, -4.3), [riser(0, -5.3, 1.2, 1.6, 1.4),
+                                                            wall(-2.6, -5.3, 0, 1.0), wall(2.6, -5.3, 0, 1.0)],
       note="under the rising wall"),
-    L(2, rack(3, 0, 6.5), [riser(0, 1.0, 1.5, 1.0, 2.0), riser(0, 3.5, 1.0, 1.0, 2.0)], note="two risers"),
-    L(3, rack(4, 0, 6.5) + [(0, 9.6)], [riser(0, 2.5, 1.2, 1.6, 3.0)] + roof(0, 8.6, 2.4, 3.0), camera=True,
-      note="a pin under the roof: the camera button"),
-    L(3, rack(3, -2.0, 7.0) + rack(3, 2.0, 7.0), [riser(-2.0, 3.0, 1.4, 1.6, 1.2), riser(2.0, 3.0, 1.0, 1.6, 1.2),
-                                                  wall(0, 3.0, 0, 1.0)], note="two risers, two racks"),
-    L(1, rack(4, 0, 7.0), [riser(-1.0, 2.0, 1.6, 1.6, 1.0), riser(1.0, 2.0, 1.1, 1.6, 1.0), wall(-3.0, 2.0, 0, 1.0),
-                           wall(3.0, 2.0, 0, 1.0)], note="pick the raised one: one ball"),
+    L(2, aimed_rack(2, -1.5, -2.8) + aimed_rack(2, 1.0, -4.3), [riser(0, -6.2, 1.5, 1.6, 2.0),
+                                                            riser(0, -5.2, 1.0, 1.6, 2.0)], note="two risers"),
+    L(3, aimed_rack(2, -1.5, -3.0) + [(1.3, -2.0)], [riser(0, -5.5, 1.2, 1.6, 1.5)] + roof(1.0, -2.0, 2.0, 1.6),
+      camera=True, note="a pin under the roof: the camera button"),
+    L(3, aimed_rack(2, 1.4, -3.0) + aimed_rack(2, -1.0, -4.3), [riser(-0.9, -5.2, 1.4, 1.6, 0.55),
+                                                            riser(0.9, -5.2, 1.0, 1.6, 0.55),
+                                                            wall(0, -5.2, 0, 0.3)], note="two risers, two racks"),
+    L(1, rack(3, 0, -1.5, 0.34, 0.5), [riser(-1.0, -5.0, 1.6, 1.6, 1.0), riser(1.0, -5.0, 1.1, 1.6, 1.0),
+                                       wall(-3.0, -5.0, 0, 1.0), wall(3.0, -5.0, 0, 1.0)], note="pick the raised one: one ball"),
     # 38: breather.
-    L(3, rack(3, -1.5, 6.0) + rack(3, 1.5, 6.0), note="breather"),
+    L(3, aimed_rack(3, 1.0, -3.0), note="breather"),
     # 39-43: speed pads.
     L(3, rack(3, 0, 8.5), [pad(0, -4.5)], note="a speed pad"),
     L(3, rack(3, -3.0, 8.0), [pad(-1.0, -3.0, -20)], note="the pad points the way"),
