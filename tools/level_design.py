@@ -268,28 +268,28 @@ DESIGN = [
     # 38: breather.
     L(3, aimed_rack(3, 1.0, -3.0), note="breather"),
     # 39-43: speed pads.
-    L(3, rack(3, 0, 8.5), [pad(0, -4.5)], note="a speed pad"),
-    L(3, rack(3, -3.0, 8.0), [pad(-1.0, -3.0, -20)], note="the pad points the way"),
+    L(3, rack(2, 0, -2.0, 0.34, 0.5), [pad(0, -5.0)], note="a speed pad"),
+    L(3, rack(3, -1.5, -2.0, 0.34, 0.5), [pad(-0.6, -5.5, -15)], note="the pad points the way"),
     L(3, rack(3, 0, 9.0) + rack(2, 3.0, 8.5), [pad(0, -4.5), pad(2.0, 1.0, 15)], note="two pads"),
     L(3, rack(4, 0, 8.5), [pad(0, -4.0), slider(0, 3.0, 3.5, 3.0)], note="fast past the slider"),
     L(2, rack(3, 3.0, 9.0) + rack(2, -3.0, 9.0), [pad(-2.0, -2.0, -25), pad(2.0, -2.0, 25), wall(0, 4.0, 0, 1.4)],
       note="pads left and right"),
     # 44: breather.
-    L(3, rack(4, -0.5, 6.0), note="breather"),
+    L(3, rack(4, -0.5, -2.2, 0.34, 0.5), note="breather"),
     # 45-49: turning circles.
     L(3, rack(3, 1.2, 6.5), [circle(0, 2.5, 1.2)], note="a turning circle"),
-    L(3, rack(3, 1.5, 7.0), [circle(2.2, 3.0, 1.2), wall(-1.5, 3.0, 0, 1.0)], note="circle and wall"),
+    L(3, rack(3, 1.5, 1.5, 0.34, 0.5), [circle(1.8, -3.0, 1.2), wall(-1.5, -3.0, 0, 1.0)], note="circle and wall"),
     L(3, rack(3, -2.0, 7.0) + rack(3, 2.0, 7.0), [circle(-2.3, 3.0, 1.0), circle(2.3, 3.0, -1.0)], note="two circles"),
-    L(3, rack(4, 0, 7.5) + [(0, 10.3)], [circle(-1.2, 2.5, 1.2)] + roof(0, 9.6, 2.6, 2.4), camera=True,
+    L(3, rack(4, 0, -0.5, 0.34, 0.5) + [(0, 2.3)], [circle(-1.2, -3.8, 1.2)] + roof(0, 1.6, 2.6, 2.4), camera=True,
       note="circle and a hidden pin"),
     L(2, rack(3, 0, 8.0), [circle(-1.0, 1.5, 1.0), circle(1.0, 5.0, -1.2, 1.2)], note="two in a row"),
     # 50: breather.
-    L(3, rack(4, 0, 6.0) + row(2, -3.0, 6.5) + row(2, 3.0, 6.5), note="breather"),
+    L(3, rack(4, 0, -2.5, 0.34, 0.5) + row(2, -1.0, -0.5, 0.34) + row(2, 1.0, -0.5, 0.34), note="breather"),
     # 51-56: bombs.
     L(3, rack(3, -2.6, 6.5) + rack(3, 2.6, 6.5), things=[bomb(0, 6.5)], note="a bomb between two racks"),
     L(3, rack(4, 0, 7.0), [wall(0, 3.0, 0, 0.6)], things=[bomb(-1.7, 7.6), bomb(1.7, 7.6)], note="bombs beside the rack"),
-    L(3, rack(2, -3.5, 7.0) + rack(2, 0, 8.0) + rack(2, 3.5, 7.0), things=[bomb(-1.8, 6.5), bomb(1.8, 6.5)],
-      note="a chain of bombs"),
+    L(3, rack(2, -3.0, 0.5, 0.34, 0.5) + rack(2, 0, 1.0, 0.34, 0.5) + rack(2, 3.0, 0.5, 0.34, 0.5),
+      things=[bomb(-1.5, 0.3), bomb(1.5, 0.3)], note="a chain of bombs"),
     L(3, rack(3, -1.7, 7.5) + rack(3, 1.7, 7.5), [wall(-1.8, 4.0, 0, 0.9), wall(1.8, 4.0, 0, 0.9)],
       things=[bomb(0, 8.2)], note="the bomb reaches behind the walls"),
     L(3, row(5, 0, 8.5) + rack(2, -3.5, 6.0) + rack(2, 3.5, 6.0), [slider(0, 3.0, 2.0, 2.5, 0.8)],
