@@ -501,8 +501,10 @@ struct Session::Impl {
   std::unique_ptr<engine::AudioSystem> audio;
   std::optional<RunStore> store;
   QuietDevices quietDevices;
-  engine::sdk::FreshSdks sdks;
   GameStatics statics;
+  // After the statics, so that it goes first: the analytics check it waits for on its way out
+  // may still set the game's flags, which the statics then put back.
+  engine::sdk::FreshSdks sdks;
   std::optional<Systems> systems;
   std::optional<RunClock> clock;
   std::unique_ptr<engine::Renderer> renderer;
