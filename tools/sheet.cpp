@@ -1,6 +1,6 @@
 #include "sheet.h"
 
-#include "app/game_app.h"
+#include "app/session.h"
 
 #include <nlohmann/json.hpp>
 
@@ -117,7 +117,10 @@ struct LevelRun {
   game.quality = engine::Quality::High;
   int status = 1;
   try {
-    status = RunGame(game);
+    status = Session(game).Run();
+  } catch (const SessionError& e) {
+    std::cerr << "pinflick: " << e.what() << "\n";
+    status = e.status();
   } catch (const std::exception& e) {
     std::cerr << "pinflick: " << e.what() << "\n";
   }

@@ -1,6 +1,6 @@
 #include "solver.h"
 
-#include "app/game_app.h"
+#include "app/session.h"
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/data/resources.h"
@@ -25,6 +25,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <poll.h>
 #include <random>
 #include <optional>
@@ -176,6 +178,31 @@ struct TryServer {
   int answers = -1;  // a try's result a line
 };
 
+// What a try sees after each frame of the game scene.
+struct TryFrame {
+  engine::Engine& engine;
+  engine::ScriptPlayer& player;  // the run's input, which the try appends its pulls to
+  int frame;                     // frames of the game scene so far, this one included
+};
+
+// Steps a driven session, calling `drive` after every frame of the game scene until it says
+// stop; returns the run's exit status.
+int PlaySession(const GameOptions& options, const std::function<bool(const TryFrame&)>& drive) {
+  try {
+    Session session(options);
+    int seen = 0;
+    while (session.Step()) {
+      if (session.gameFrames() == seen) continue;
+      seen = session.gameFrames();
+      if (!drive(TryFrame{session.engine(), *session.player(), seen})) break;
+    }
+    return session.Finish();
+  } catch (const SessionError& e) {
+    std::cerr << "pinflick: " << e.what() << "\n";
+    return e.status();
+  }
+}
+
 std::vector<Shot> ShotsFromJson(const json& list) {
   std::vector<Shot> shots;
   for (const auto& s : list) shots.push_back({s.at(0), s.at(1), s.at(2)});
@@ -206,7 +233,8 @@ TryResult RunTry(const std::filesystem::path& contentDir, int level, std::vector
   o.autostart = true;
   o.headless = true;
   o.quiet = true;
-  o.driver = [&](const GameFrame& f) {
+  o.driven = true;
+  std::function<bool(const TryFrame&)> drive = [&](const TryFrame& f) {
     GameManager* gm = GameManager::Instance.get();
     LevelConfig* lv = gm ? gm->currentLevelConfig.get() : nullptr;
     if (!gm || !lv) {
@@ -344,7 +372,7 @@ TryResult RunTry(const std::filesystem::path& contentDir, int level, std::vector
   if (server) {
     // A copy answers as soon as its try has ended, and leaves the rest of the run (its teardown,
     // the store's save) undone: the server's next copy starts from the same state.
-    o.driver = [&, step = std::move(o.driver)](const GameFrame& f) {
+    drive = [&, step = std::move(drive)](const TryFrame& f) {
       const bool go = step(f);
       if (go || !copy) return go;
       complete();
@@ -352,7 +380,7 @@ TryResult RunTry(const std::filesystem::path& contentDir, int level, std::vector
       _exit(0);
     };
   }
-  const int status = RunGame(o);
+  const int status = PlaySession(o, drive);
   if (status != 0 && r.error.empty()) r.error = "the run failed (exit status " + std::to_string(status) + ")";
   complete();
   std::filesystem::remove_all(scratch, ec);

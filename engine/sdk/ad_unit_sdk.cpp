@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/sdk/ads_mode.h"
+#include "engine/sdk/fresh_sdks.h"
 #include "engine/sdk/sdk_system.h"
 #include "engine/sdk/video_playback.h"
 
@@ -16,7 +17,7 @@ std::string& AppId() {
   return id;
 }
 
-// Bumped by ResetAdUnitSdk: work queued before a reset finds it changed and does nothing.
+// Bumped by FreshSdks: work queued before a reset finds it changed and does nothing.
 uint64_t g_epoch = 0;
 
 template <class F>
@@ -175,7 +176,7 @@ void InterstitialAd::Destroy() {
   playback_.reset();
 }
 
-void ResetAdUnitSdk() {
+void FreshSdks::ClearAdUnits() {
   ++g_epoch;
   AppId().clear();
   RewardBasedVideoAd::Instance().Reset();

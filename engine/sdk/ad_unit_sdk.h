@@ -25,6 +25,7 @@
 
 namespace engine::sdk {
 
+class FreshSdks;
 class VideoPlayback;
 
 // The options of one ad request; the game asks with none.
@@ -70,7 +71,7 @@ class RewardBasedVideoAd {
   bool showing() const;
 
  private:
-  friend void ResetAdUnitSdk();
+  friend class FreshSdks;
   RewardBasedVideoAd() = default;
   void Reset();
   void Finish(bool countdownDone);
@@ -116,9 +117,5 @@ class InterstitialAd {
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);
   std::shared_ptr<VideoPlayback> playback_;
 };
-
-// For tests: forgets the application id, the shared video's subscribers and ad, and all queued
-// work of every ad object.
-void ResetAdUnitSdk();
 
 }  // namespace engine::sdk

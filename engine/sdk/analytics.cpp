@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/device/date_time.h"
+#include "engine/sdk/fresh_sdks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -262,13 +263,23 @@ void SecondAnalytics::SetDependencyCheckDelay(std::chrono::milliseconds delay) {
   s.delay = delay;
 }
 
-void SecondAnalytics::Reset() {
+namespace sdk {
+
+void FreshSdks::ClearAnalytics() {
   SecondState& s = Second();
   s.JoinWorker();
-  std::lock_guard lock(s.mutex);
-  s.settings = Settings{};
-  s.result = DependencyStatus::Available;
-  s.delay = std::chrono::milliseconds(200);
+  {
+    std::lock_guard lock(s.mutex);
+    s.settings = SecondAnalytics::Settings{};
+    s.result = DependencyStatus::Available;
+    s.delay = std::chrono::milliseconds(200);
+  }
+  KeyedState& k = Keyed();
+  std::lock_guard lock(k.mutex);
+  k.started = false;
+  k.channelId.clear();
 }
+
+}  // namespace sdk
 
 }  // namespace engine

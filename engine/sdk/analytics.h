@@ -91,8 +91,8 @@ class SecondAnalytics {
   // in real time (200 ms by default).
   static void SetDependencyCheckResult(DependencyStatus status);
   static void SetDependencyCheckDelay(std::chrono::milliseconds delay);
-  // Waits for a running check to finish; back to the defaults above, collection on, nothing set.
-  static void Reset();
+  // (A FreshSdks waits for a running check to finish and puts back the defaults above, collection
+  // on, nothing set.)
 };
 
 }  // namespace engine

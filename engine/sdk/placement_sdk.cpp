@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/sdk/ads_mode.h"
+#include "engine/sdk/fresh_sdks.h"
 #include "engine/sdk/sdk_system.h"
 #include "engine/sdk/video_playback.h"
 
@@ -23,7 +24,7 @@ struct State {
   std::set<std::string, std::less<>> loading;
   std::shared_ptr<VideoPlayback> playback;
   bool opening = false;
-  uint64_t epoch = 0;  // bumped by Reset: work queued before it does nothing
+  uint64_t epoch = 0;  // bumped by FreshSdks: work queued before it does nothing
 };
 
 State& S() {
@@ -139,7 +140,7 @@ void PlacementSdk::RaiseDidFinish(const std::string& placementId, ShowResult res
   Tell([&](PlacementListener& l) { l.OnDidFinish(placementId, result); });
 }
 
-void PlacementSdk::Reset() {
+void FreshSdks::ClearPlacements() {
   if (S().playback) S().playback->Stop();
   const uint64_t epoch = S().epoch + 1;
   S() = State{};

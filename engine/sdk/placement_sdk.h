@@ -51,8 +51,6 @@ class PlacementSdk {
   static void RaiseDidError(const std::string& message);
   static void RaiseDidStart(const std::string& placementId);
   static void RaiseDidFinish(const std::string& placementId, ShowResult result);
-  // Forgets listeners, the game id, ready placements and queued work.
-  static void Reset();
 };
 
 }  // namespace engine::sdk

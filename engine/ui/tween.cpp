@@ -149,11 +149,15 @@ void Tween::Finish() {
   }
 }
 
-void TweenPosition::Apply(float e) { transform().SetLocalPosition(from + (to - from) * e); }
-void TweenScale::Apply(float e) { transform().SetLocalScale(from + (to - from) * e); }
-void TweenRotation::Apply(float e) { transform().SetLocalEulerAngles(from + (to - from) * e); }
-void TweenAlpha::Apply(float e) {
-  if (auto* w = gameObject().GetComponent<Widget>()) w->alpha = from + (to - from) * e;
+namespace tween_values {
+
+void LocalPosition(GameObject& object, const glm::vec3& position) { object.transform().SetLocalPosition(position); }
+void LocalScale(GameObject& object, const glm::vec3& scale) { object.transform().SetLocalScale(scale); }
+void LocalEulerAngles(GameObject& object, const glm::vec3& degrees) { object.transform().SetLocalEulerAngles(degrees); }
+void WidgetAlpha(GameObject& object, const float& alpha) {
+  if (auto* w = object.GetComponent<Widget>()) w->alpha = alpha;
 }
+
+}  // namespace tween_values
 
 }  // namespace engine

@@ -91,44 +91,33 @@ class Tween : public Component {
   std::vector<std::function<void()>> handlers_;
 };
 
+// A tween of one value of its object, moved in a straight line from `from` to `to` (of type V,
+// kFrom and kTo on every axis unless set) and shown by kShow.
+template <class V, float kFrom, float kTo, void (*kShow)(GameObject&, const V&)>
+class ValueTween : public Tween {
+ public:
+  V from{kFrom};
+  V to{kTo};
+
+ protected:
+  void Apply(float eased) override { kShow(gameObject(), from + (to - from) * eased); }
+};
+
+// How each tween shows its value.
+namespace tween_values {
+void LocalPosition(GameObject& object, const glm::vec3& position);
+void LocalScale(GameObject& object, const glm::vec3& scale);
+void LocalEulerAngles(GameObject& object, const glm::vec3& degrees);
+void WidgetAlpha(GameObject& object, const float& alpha);  // of the Widget on the object
+}  // namespace tween_values
+
 // The local position of its object.
-class TweenPosition : public Tween {
- public:
-  glm::vec3 from{0.0f};
-  glm::vec3 to{0.0f};
-
- protected:
-  void Apply(float eased) override;
-};
-
+using TweenPosition = ValueTween<glm::vec3, 0.0f, 0.0f, tween_values::LocalPosition>;
 // The local scale of its object.
-class TweenScale : public Tween {
- public:
-  glm::vec3 from{1.0f};
-  glm::vec3 to{1.0f};
-
- protected:
-  void Apply(float eased) override;
-};
-
+using TweenScale = ValueTween<glm::vec3, 1.0f, 1.0f, tween_values::LocalScale>;
 // The local rotation of its object, as Euler degrees.
-class TweenRotation : public Tween {
- public:
-  glm::vec3 from{0.0f};
-  glm::vec3 to{0.0f};
-
- protected:
-  void Apply(float eased) override;
-};
-
+using TweenRotation = ValueTween<glm::vec3, 0.0f, 0.0f, tween_values::LocalEulerAngles>;
 // The alpha of the Widget on its object.
-class TweenAlpha : public Tween {
- public:
-  float from = 0.0f;
-  float to = 1.0f;
-
- protected:
-  void Apply(float eased) override;
-};
+using TweenAlpha = ValueTween<float, 0.0f, 1.0f, tween_values::WidgetAlpha>;
 
 }  // namespace engine

@@ -52,6 +52,7 @@ class TemplateManager : public engine::Component {
     std::unique_ptr<engine::GameObject> object;
   };
 
+  friend class GameStatics;
   // The resource path of the level loaded last, in this game scene or an earlier one of the run:
   // the one level template the content cache keeps.
   static inline std::string loadedLevel_;

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/device/date_time.h"
 #include "engine/sdk/analytics.h"
+#include "engine/sdk/fresh_sdks.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -35,16 +36,11 @@ class AnalyticsTest : public testing::Test {
  protected:
   AnalyticsTest() {
     engine::log::ClearRecent();
-    SecondAnalytics::Reset();
     SecondAnalytics::SetDependencyCheckDelay(milliseconds(20));
     engine::analytics::SetDataFolder(folder.Path());
     engine::DeviceClock::now = [] { return engine::UtcTime(milliseconds(1'798'000'000'123)); };
   }
-  ~AnalyticsTest() override {
-    SecondAnalytics::Reset();
-    engine::analytics::SetDataFolder(".");
-    engine::DeviceClock::now = nullptr;
-  }
+  ~AnalyticsTest() override { engine::DeviceClock::now = nullptr; }
 
   std::vector<std::string> Lines() const {
     std::ifstream in(folder.Path() / "analytics.jsonl");
@@ -72,6 +68,7 @@ class AnalyticsTest : public testing::Test {
     return answer.get();
   }
 
+  engine::sdk::FreshSdks fresh;
   pf_test_support::ScratchFolder folder{"services_tests"};
 };
 

@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/sdk/ad_unit_sdk.h"
 #include "engine/sdk/ads_mode.h"
+#include "engine/sdk/fresh_sdks.h"
 #include "engine/sdk/placement_sdk.h"
 #include "engine/sdk/sdk_system.h"
 #include "engine/sdk/sdk_types.h"
@@ -40,7 +41,6 @@ class SdkWorld {
   explicit SdkWorld(engine::sdk::AdsMode mode = engine::sdk::AdsMode::Watch, bool interactive = false) {
     engine::RegisterWidgetTypes();
     engine::sdk::RegisterSdkTypes();
-    Fresh();
     engine::sdk::SetAds({mode, interactive});
     engine.SetScene(std::make_unique<engine::Scene>("sdk"));
     engine.AddSystem(&input);
@@ -49,14 +49,6 @@ class SdkWorld {
     input.SetScreenSize(720, 1280);
     engine::GameObject* game = engine.scene()->CreateObject("GameCanvas");
     game->AddComponent<engine::UiCanvas>();
-  }
-  ~SdkWorld() {
-    Fresh();
-    engine::sdk::SetAds({});
-  }
-  static void Fresh() {
-    engine::sdk::ResetAdUnitSdk();
-    engine::sdk::PlacementSdk::Reset();
   }
 
   engine::Scene& scene() { return *engine.scene(); }
@@ -94,6 +86,8 @@ class SdkWorld {
     Run(1);
   }
 
+  // First, so that the SDKs are fresh before anything of the world reaches them, and after it.
+  engine::sdk::FreshSdks fresh;
   std::vector<Entry> journal;
   engine::Input input;
   engine::UiSystem ui;

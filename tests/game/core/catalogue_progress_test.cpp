@@ -39,12 +39,7 @@ constexpr int kLevels = 91;
 
 class CatalogueTest : public testing::Test {
  protected:
-  CatalogueTest() {
-    TarvoGameManager::SoundOff = false;
-    TarvoGameManager::BatterySave = false;
-    TarvoGameManager::Vibrate = true;
-    engine::AudioListener::volume = 1.0f;
-  }
+  CatalogueTest() { engine::AudioListener::volume = 1.0f; }
   ~CatalogueTest() override { engine::AudioListener::volume = 1.0f; }
 
   // The catalogue object, as the game scene has it before the progress loads.

@@ -1,7 +1,9 @@
 // A running engine with an empty scene over a content folder, for tests that put the game's
-// components together in code, and writers for the small templates those tests load.
+// components together in code, and writers for the small templates those tests load. The game's
+// statics are fresh for the world's life, as in a run of the game.
 #pragma once
 
+#include "game/core/GameStatics.h"
 #include "game/core/GameTypes.h"
 #include "game/core/Register.h"
 #include "engine/core/engine.h"
@@ -33,6 +35,7 @@ class GameWorld {
   }
 
  private:
+  pinflick::GameStatics statics_;
   engine::Resources resources_;
   engine::Engine engine_;
 };

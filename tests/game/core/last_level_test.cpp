@@ -15,8 +15,6 @@ using pinflick::ThreeDigitId;
 
 class LastLevelTest : public testing::TestWithParam<int> {
  protected:
-  ~LastLevelTest() override { DataManager::MaxLevelIndex = 91; }
-
   ScratchFolder scratch_;
   game_test::InstalledStore prefs_{scratch_.Path() / "prefs.db"};
   game_test::GameWorld world_{game_test::CatalogueContent()};

@@ -4,7 +4,7 @@
 #include "game_test_support.h"
 #include "pinflick_command.h"
 
-#include "app/game_app.h"
+#include "app/session.h"
 #include "game/core/GameManager.h"
 
 #include <gtest/gtest.h>
@@ -272,16 +272,20 @@ TEST(OneCopyPerDataFolder, ASecondCopyIsRefusedAndTheFirstKeepsItsWin) {
   first.headless = true;
   first.quiet = true;
   first.script = win;
-  first.driver = [&](const pinflick::GameFrame&) {
-    const pinflick::GameManager* gm = pinflick::GameManager::Instance.get();
-    if (!gm || gm->mGameState != pinflick::E_GameState::OverGame) return true;
-    // Level 1 is won and stored; the first copy is still running.
-    second = command.Run({"--headless", "--script", buy.string()});
-    set = command.Run({"prefs", "set", "LevelData", "001,-1;002,-999"});
-    dump = command.Run({"prefs", "dump"});
-    return false;
-  };
-  ASSERT_EQ(pinflick::RunGame(first), 0);
+  first.driven = true;
+  {
+    pinflick::Session running(first);
+    while (running.Step()) {
+      const pinflick::GameManager* gm = pinflick::GameManager::Instance.get();
+      if (!gm || gm->mGameState != pinflick::E_GameState::OverGame) continue;
+      // Level 1 is won and stored; the first copy is still running.
+      second = command.Run({"--headless", "--script", buy.string()});
+      set = command.Run({"prefs", "set", "LevelData", "001,-1;002,-999"});
+      dump = command.Run({"prefs", "dump"});
+      break;
+    }
+    ASSERT_EQ(running.Finish(), 0);
+  }
   ASSERT_TRUE(second && set && dump) << "level 1 was not won";
 
   const std::string folder = '"' + command.dataDir().string() + '"';

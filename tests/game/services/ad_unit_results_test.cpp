@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/sdk/ad_unit_sdk.h"
+#include "engine/sdk/fresh_sdks.h"
 
 #include <gtest/gtest.h>
 
@@ -34,19 +35,16 @@ struct EventOrder {
 class AdUnitResultsTest : public testing::TestWithParam<EventOrder> {
  protected:
   AdUnitResultsTest() {
-    sdk::ResetAdUnitSdk();
     engine_.SetScene(std::make_unique<engine::Scene>("ads"));
     ads_ = engine_.scene()->CreateObject("Ads")->AddComponent<AdUnitAdsManager>();
     ads_->Initialise();
   }
-  ~AdUnitResultsTest() override {
-    engine_.SetScene(nullptr);
-    sdk::ResetAdUnitSdk();
-  }
+  ~AdUnitResultsTest() override { engine_.SetScene(nullptr); }
   void Seconds(double s) {
     for (int i = 0; i < static_cast<int>(s / kFrame + 0.5); ++i) engine_.RunFrame(kFrame);
   }
 
+  sdk::FreshSdks fresh_;
   engine::Engine engine_;
   AdUnitAdsManager* ads_ = nullptr;
   std::vector<std::string> results_;

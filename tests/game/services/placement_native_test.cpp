@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/sdk/java_bridge.h"
+#include "engine/sdk/fresh_sdks.h"
 #include "engine/sdk/placement_sdk.h"
 #include "log_lines.h"
 
@@ -27,10 +28,7 @@ using pf_test_support::LogLinesWith;
 class AdsWorld : public testing::Test {
  protected:
   AdsWorld() { engine_.SetScene(std::make_unique<engine::Scene>("ads")); }
-  ~AdsWorld() override {
-    engine_.SetScene(nullptr);
-    sdk::PlacementSdk::Reset();
-  }
+  ~AdsWorld() override { engine_.SetScene(nullptr); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine_.RunFrame(1.0 / 60);
   }
@@ -38,6 +36,7 @@ class AdsWorld : public testing::Test {
   T* Add() {
     return engine_.scene()->CreateObject("Ads")->AddComponent<T>();
   }
+  sdk::FreshSdks fresh_;
   engine::Engine engine_;
 };
 
