@@ -58,7 +58,8 @@ void main() {
 }
 )";
 
-// Built with SHADOW_TAPS defined (1, 4 or 9: the quality tier's).
+// Built with SHADOW_TAPS (1 or 4) and SHADOW_SPREAD (texels between taps) defined as the quality
+// tier has them.
 const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
@@ -85,19 +86,15 @@ float Shadow(vec3 n, vec3 l) {
   float bias = 0.0008 + 0.002 * (1.0 - max(dot(n, l), 0.0));
   vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
   float z = p.z - bias;
-  // Each filtered tap already blends four texels; more taps widen the soft edge.
+  // Each filtered tap already blends four texels; more taps, further apart, widen the soft edge.
+  // The map has one level, so the lookups name it and need no derivatives.
 #if SHADOW_TAPS == 1
-  return texture(uShadow, vec3(p.xy, z));
-#elif SHADOW_TAPS == 4
-  float s = 0.0;
-  for (int x = 0; x < 2; ++x)
-    for (int y = 0; y < 2; ++y) s += texture(uShadow, vec3(p.xy + (vec2(x, y) - 0.5) * texel * 1.25, z));
-  return s / 4.0;
+  return textureLod(uShadow, vec3(p.xy, z), 0.0);
 #else
   float s = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * texel * 1.25, z));
-  return s / 9.0;
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y) s += textureLod(uShadow, vec3(p.xy + (vec2(x, y) - 0.5) * texel * SHADOW_SPREAD, z), 0.0);
+  return s / 4.0;
 #endif
 }
 
@@ -125,7 +122,8 @@ void main() {
   }
   vec3 l = -uLightDir;
   float ndl = max(dot(n, l), 0.0);
-  float sh = mix(1.0, Shadow(n, l), uShadowStrength);
+  // Shadow only matters where the light reaches the surface (everything it darkens is scaled by ndl).
+  float sh = ndl > 0.0 && uShadowStrength > 0.0 ? mix(1.0, Shadow(n, l), uShadowStrength) : 1.0;
   vec3 hemi = mix(uSkyBottom * 0.55, uSkyTop * 0.75, n.y * 0.5 + 0.5) * uAmbient;
   vec3 v = normalize(uCamPos - vWorld);
   vec3 h = normalize(l + v);
@@ -393,10 +391,9 @@ struct Renderer::Impl {
   GLuint shadowFbo = 0, shadowTex = 0;
   GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
   GLuint resolveFbo = 0, resolveColor = 0;  // the last frame, kept for screenshots
-  // The last 3D view, resolved, without the interface; without multisampling the view's own
-  // buffers keep it (0 here), and the interface's meshes draw elsewhere.
-  GLuint viewFbo = 0, viewColor = 0;
-  GLuint uiFbo = 0, uiColor = 0, uiDepth = 0;  // the interface meshes' frame, when the view is smaller
+  // The view's own buffers (msaaFbo) keep the last 3D view without the interface, so the
+  // interface's meshes draw in a frame of their own, made the first time one is shown.
+  GLuint uiFbo = 0, uiColor = 0, uiDepth = 0;
   int viewWidth = 0, viewHeight = 0;           // the 3D view's pixels (the screen's, or fewer)
   GLuint skyVao = 0;
   std::unordered_map<std::string, GpuMesh> meshes;
@@ -448,12 +445,10 @@ struct Renderer::Impl {
     if (msaaDepth) glDeleteRenderbuffers(1, &msaaDepth);
     if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
     if (resolveColor) glDeleteRenderbuffers(1, &resolveColor);
-    if (viewFbo) glDeleteFramebuffers(1, &viewFbo);
-    if (viewColor) glDeleteRenderbuffers(1, &viewColor);
     if (uiFbo) glDeleteFramebuffers(1, &uiFbo);
     if (uiColor) glDeleteRenderbuffers(1, &uiColor);
     if (uiDepth) glDeleteRenderbuffers(1, &uiDepth);
-    msaaFbo = msaaColor = msaaDepth = resolveFbo = resolveColor = viewFbo = viewColor = uiFbo = uiColor = uiDepth = 0;
+    msaaFbo = msaaColor = msaaDepth = resolveFbo = resolveColor = uiFbo = uiColor = uiDepth = 0;
   }
 
   void MakeTargets() {
@@ -464,17 +459,12 @@ struct Renderer::Impl {
     // would.
     MakeDrawTarget(msaaFbo, msaaColor, msaaDepth, settings.samples, viewWidth, viewHeight);
     MakeColorTarget(resolveFbo, resolveColor, "the resolved frame");
-    if (settings.samples > 0) MakeColorTarget(viewFbo, viewColor, "the kept view");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
-  // The kept 3D view into the resolved frame (only into the scissor's box when it is on), scaled
-  // up with filtering when it was drawn smaller.
+  // The kept 3D view into the resolved frame (only into the scissor's box when it is on): resolved
+  // when multisampled, scaled up with filtering when it was drawn smaller.
   void ShowKeptView() const {
-    if (viewFbo) {
-      Copy(viewFbo, resolveFbo);
-      return;
-    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
     glBlitFramebuffer(0, 0, viewWidth, viewHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
@@ -569,7 +559,8 @@ struct Renderer::Impl {
 
   // The lit program for the tier's shadow taps, with its uniform locations.
   void MakeLitProgram() {
-    const std::string fragment = "#version 300 es\n#define SHADOW_TAPS " + std::to_string(settings.shadowTaps) + "\n" + kLitFragment;
+    const std::string fragment = "#version 300 es\n#define SHADOW_TAPS " + std::to_string(settings.shadowTaps) + "\n#define SHADOW_SPREAD " +
+                                 std::to_string(settings.shadowSpread) + "\n" + kLitFragment;
     const GLuint made = BuildProgram(kLitVertex, fragment.c_str());
     if (lit) glDeleteProgram(lit);
     lit = made;
@@ -756,13 +747,10 @@ struct Renderer::Impl {
     if (!list) return;
     UiSystem& system = UiSystem::Get();
     const glm::vec3 lightDir = InterfaceLight(light, camera);
-    // The interface's meshes draw their layer in a frame of the screen's size, with depth: the
-    // view's own when it has that size and is not where the view is kept, else one made the
-    // first time a mesh is shown (most screens have none).
-    if (!list->meshes.empty() && !uiFbo && (viewWidth != width || viewHeight != height || !viewFbo)) {
-      MakeDrawTarget(uiFbo, uiColor, uiDepth, 0, width, height);
-    }
-    const UiPass::Target target{resolveFbo, uiFbo ? uiFbo : msaaFbo, {width, height}, limit};
+    // The interface's meshes draw their layer in a frame of the screen's size, with depth and the
+    // view's multisampling, made the first time a mesh is shown (most screens have none).
+    if (!list->meshes.empty() && !uiFbo) MakeDrawTarget(uiFbo, uiColor, uiDepth, settings.samples, width, height);
+    const UiPass::Target target{resolveFbo, uiFbo, {width, height}, limit};
     drawCalls += ui.Draw(*list, system.fonts(), system.screenSize(), target,
                          [&](const UiDrawList& l, const UiCommand& c, const UiPass::MeshPass& pass) { return DrawInterfaceMeshes(l, c, pass, sun, lightDir); });
   }
@@ -1072,15 +1060,8 @@ void Renderer::Render() {
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
 
-  // Resolve the multisampled frame into the kept view, draw the interface over a copy of it, then
-  // show that in the window.
+  // Resolve the view into the frame, draw the interface over it, then show that in the window.
   pass.emplace(gpu, ProfileRow::GpuView);
-  if (r.viewFbo) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaaFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.viewFbo);
-    glBlitFramebuffer(0, 0, r.viewWidth, r.viewHeight, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT,
-                      r.viewWidth == r.width && r.viewHeight == r.height ? GL_NEAREST : GL_LINEAR);
-  }
   r.ShowKeptView();
   pass.emplace(gpu, ProfileRow::GpuInterface);
   r.DrawInterface(interface, sun, light, camera);
