@@ -16,6 +16,12 @@ class MeshRenderer : public Component {
  public:
   AssetRef material;
   bool castShadows = true;
+
+  ~MeshRenderer() override;
+  // The renderer lists it while it is active and enabled.
+  void OnEnable() override;
+  void OnDisable() override;
+  int drawSlot = -1;  // where the renderer lists it; -1: not listed
 };
 
 void RegisterMeshTypes();

@@ -1,15 +1,12 @@
 #include "engine/render/mesh_builder.h"
 
-#include "engine/render/ball_mesh.h"
-
-#include "engine/data/codecs.h"
 #include "engine/data/data_error.h"
 
 #include <glm/gtc/constants.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
+#include <map>
 #include <sstream>
 
 namespace engine {
@@ -17,63 +14,84 @@ namespace {
 
 using nlohmann::json;
 
-// The longest side or radius a mesh may have, in metres: the lane is about 40 long, the floor round
-// it 240 across.
-constexpr float kMaxMeshLength = 1000.0f;
+std::map<std::string, MeshShape, std::less<>>& Shapes() {
+  static std::map<std::string, MeshShape, std::less<>> shapes;
+  return shapes;
+}
 
-struct Reader {
-  const json& j;
-  const std::string& file;
-  ReadContext Ctx(const char* field) const {
-    ReadContext c;
-    c.file = file;
-    c.field = field;
-    return c;
-  }
-  float Float(const char* key, float def) const {
-    float v = def;
-    if (auto it = j.find(key); it != j.end()) Codec<float>::Read(*it, v, Ctx(key));
-    return v;
-  }
-  glm::vec3 Vec3(const char* key, glm::vec3 def) const {
-    glm::vec3 v = def;
-    if (auto it = j.find(key); it != j.end()) Codec<glm::vec3>::Read(*it, v, Ctx(key));
-    return v;
-  }
-  // A length in metres: above 0 and at most kMaxMeshLength (0 would make a mesh of nothing, a huge
-  // one a mesh of infinities).
-  float Length(const char* key, float def) const {
-    const float v = Float(key, def);
-    if (!(v > 0.0f && v <= kMaxMeshLength)) Ctx(key).Fail(OutOfRange(v, "above 0 and at most " + Shown(kMaxMeshLength)));
-    return v;
-  }
-  glm::vec3 Size(const char* key, glm::vec3 def) const {
-    const glm::vec3 v = Vec3(key, def);
-    for (int i = 0; i < 3; ++i) {
-      if (!(v[i] > 0.0f && v[i] <= kMaxMeshLength)) {
-        Ctx(key).At("[" + std::to_string(i) + "]").Fail(OutOfRange(v[i], "above 0 and at most " + Shown(kMaxMeshLength)));
-      }
+std::map<std::string, BoxMarks, std::less<>>& Marks() {
+  static std::map<std::string, BoxMarks, std::less<>> marks;
+  return marks;
+}
+
+std::string Names(const auto& registry) {
+  std::string names;
+  for (const auto& [name, build] : registry) names += (names.empty() ? "" : ", ") + name;
+  return names;
+}
+
+}  // namespace
+
+ReadContext MeshReader::Ctx(const char* field) const {
+  ReadContext c;
+  c.file = file;
+  c.field = field;
+  return c;
+}
+
+float MeshReader::Float(const char* key, float def) const {
+  float v = def;
+  if (auto it = j.find(key); it != j.end()) Codec<float>::Read(*it, v, Ctx(key));
+  return v;
+}
+
+glm::vec3 MeshReader::Vec3(const char* key, glm::vec3 def) const {
+  glm::vec3 v = def;
+  if (auto it = j.find(key); it != j.end()) Codec<glm::vec3>::Read(*it, v, Ctx(key));
+  return v;
+}
+
+float MeshReader::Length(const char* key, float def) const {
+  const float v = Float(key, def);
+  if (!(v > 0.0f && v <= kMaxMeshLength)) Ctx(key).Fail(OutOfRange(v, "above 0 and at most " + Shown(kMaxMeshLength)));
+  return v;
+}
+
+glm::vec3 MeshReader::Size(const char* key, glm::vec3 def) const {
+  const glm::vec3 v = Vec3(key, def);
+  for (int i = 0; i < 3; ++i) {
+    if (!(v[i] > 0.0f && v[i] <= kMaxMeshLength)) {
+      Ctx(key).At("[" + std::to_string(i) + "]").Fail(OutOfRange(v[i], "above 0 and at most " + Shown(kMaxMeshLength)));
     }
-    return v;
   }
-  // A share from 0 to 1 (gloss, glow).
-  float Fraction(const char* key, float def) const {
-    const float v = Float(key, def);
-    if (!(v >= 0.0f && v <= 1.0f)) Ctx(key).Fail(OutOfRange(v, "from 0 to 1"));
-    return v;
-  }
-  static std::string Shown(float v) {
-    std::ostringstream text;
-    text << v;
-    return text.str();
-  }
-  static std::string OutOfRange(float v, const std::string& range) { return "must be " + range + ", found " + Shown(v); }
-  glm::vec4 Colour(const char* key, glm::vec4 def) const {
-    Color c{def.r, def.g, def.b, def.a};
-    if (auto it = j.find(key); it != j.end()) Codec<Color>::Read(*it, c, Ctx(key));
-    return {c.r, c.g, c.b, c.a};
-  }
-};
+  return v;
+}
+
+float MeshReader::Fraction(const char* key, float def) const {
+  const float v = Float(key, def);
+  if (!(v >= 0.0f && v <= 1.0f)) Ctx(key).Fail(OutOfRange(v, "from 0 to 1"));
+  return v;
+}
+
+glm::vec4 MeshReader::Colour(const char* key, glm::vec4 def) const {
+  Color c{def.r, def.g, def.b, def.a};
+  if (auto it = j.find(key); it != j.end()) Codec<Color>::Read(*it, c, Ctx(key));
+  return {c.r, c.g, c.b, c.a};
+}
+
+void MeshReader::Fail(const char* field, const std::string& problem) const { throw DataError(file, "", field, problem); }
+
+std::string MeshReader::Shown(float v) {
+  std::ostringstream text;
+  text << v;
+  return text.str();
+}
+
+std::string MeshReader::OutOfRange(float v, const std::string& range) { return "must be " + range + ", found " + Shown(v); }
+
+void RegisterMeshShape(const std::string& name, MeshShape build) { Shapes()[name] = std::move(build); }
+
+void RegisterBoxMarks(const std::string& name, BoxMarks build) { Marks()[name] = std::move(build); }
 
 void Quad(MeshData& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec4 color) {
   const glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
@@ -81,7 +99,6 @@ void Quad(MeshData& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::
   for (const auto& p : {a, b, c, d}) m.vertices.push_back({p, n, color});
   m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
-
 void Box(MeshData& m, glm::vec3 lo, glm::vec3 hi, glm::vec4 color) {
   const glm::vec3 p[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
                           {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
@@ -93,7 +110,6 @@ void Box(MeshData& m, glm::vec3 lo, glm::vec3 hi, glm::vec4 color) {
   Quad(m, p[0], p[1], p[5], p[4], color);  // -y
 }
 
-// A cube of subdivided faces pushed out to a box with rounded edges of radius r.
 void RoundedBox(MeshData& m, glm::vec3 size, float r, glm::vec3 offset, glm::vec4 color) {
   const int n = 6;
   const glm::vec3 half = size * 0.5f;
@@ -131,7 +147,7 @@ void RoundedBox(MeshData& m, glm::vec3 size, float r, glm::vec3 offset, glm::vec
   }
 }
 
-void Sphere(MeshData& m, float radius, glm::vec3 center, glm::vec4 color, int rings = 16, int segments = 24) {
+void Sphere(MeshData& m, float radius, glm::vec3 center, glm::vec4 color, int rings, int segments) {
   const auto base = static_cast<uint32_t>(m.vertices.size());
   for (int r = 0; r <= rings; ++r) {
     const float phi = glm::pi<float>() * static_cast<float>(r) / rings;
@@ -150,9 +166,7 @@ void Sphere(MeshData& m, float radius, glm::vec3 center, glm::vec4 color, int ri
   }
 }
 
-// A surface of revolution about +y through (radius, height) points, bottom to top, with flat caps.
-template <class ColorAt>
-void Lathe(MeshData& m, const std::vector<glm::vec2>& profile, int segments, ColorAt colorAt) {
+void Lathe(MeshData& m, const std::vector<glm::vec2>& profile, int segments, const std::function<glm::vec4(float)>& colorAt) {
   const auto base = static_cast<uint32_t>(m.vertices.size());
   const size_t rows = profile.size();
   for (size_t i = 0; i < rows; ++i) {
@@ -187,13 +201,11 @@ void Lathe(MeshData& m, const std::vector<glm::vec2>& profile, int segments, Col
   }
 }
 
-void Cylinder(MeshData& m, float radius, float y0, float y1, glm::vec4 color, int segments = 32) {
+void Cylinder(MeshData& m, float radius, float y0, float y1, glm::vec4 color, int segments) {
   Lathe(m, {{radius, y0}, {radius, y0 + 1e-4f}, {radius, y1 - 1e-4f}, {radius, y1}, {0.0f, y1}}, segments,
         [&](float) { return color; });
 }
 
-// A flat shape on a face of a box: `points` in the face's own axes (u to the right, v up, as the
-// face is seen from outside), lifted a hair off it so that it draws over the face.
 void FacePolygon(MeshData& m, glm::vec3 centre, glm::vec3 u, glm::vec3 v, glm::vec3 normal, std::initializer_list<glm::vec2> points,
                  glm::vec4 color) {
   const auto base = static_cast<uint32_t>(m.vertices.size());
@@ -209,70 +221,19 @@ void FacePolygon(MeshData& m, glm::vec3 centre, glm::vec3 u, glm::vec3 v, glm::v
   }
 }
 
-// A solid arrowhead pointing along the face's +u: its tip at `tip`, `reach` long, `half` high.
-void Arrowhead(MeshData& m, glm::vec3 centre, glm::vec3 u, glm::vec3 v, glm::vec3 n, glm::vec2 tip, float reach, float half,
-               glm::vec4 color) {
-  FacePolygon(m, centre, u, v, n, {tip, tip + glm::vec2(-reach, half), tip + glm::vec2(-reach, -half)}, color);
+void Append(MeshData& m, const MeshData& part) {
+  const auto base = static_cast<uint32_t>(m.vertices.size());
+  m.vertices.insert(m.vertices.end(), part.vertices.begin(), part.vertices.end());
+  for (uint32_t i : part.indices) m.indices.push_back(base + i);
 }
-
-// Marks that tell a wall's behaviour at a glance, on its long faces and its top:
-//   slide  arrows pointing both ways along it       rise   arrows pointing up
-//   turn   a hub on top, an arrow up at one end and down at the other
-//   band   a bright band along the middle
-void WallMarks(MeshData& m, const std::string& kind, glm::vec3 size, glm::vec3 offset, glm::vec4 color, const std::string& file) {
-  const glm::vec3 half = size * 0.5f;
-  struct Face {
-    glm::vec3 centre, u, v, n;
-    glm::vec2 extent;  // half the face along u and v
-  };
-  const Face front{offset + glm::vec3(0, 0, -half.z), {1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {half.x, half.y}};
-  const Face back{offset + glm::vec3(0, 0, half.z), {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {half.x, half.y}};
-  const Face top{offset + glm::vec3(0, half.y, 0), {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {half.x, half.z}};
-  if (kind == "slide") {
-    for (const Face& f : {front, back, top}) {
-      const float h = std::min(f.extent.y * 0.6f, 0.3f), reach = h * 1.2f;
-      for (float side : {-1.0f, 1.0f}) {
-        const float x = f.extent.x - 0.12f;
-        Arrowhead(m, f.centre, f.u * side, f.v, f.n, {x, 0}, reach, h, color);
-        Arrowhead(m, f.centre, f.u * side, f.v, f.n, {x - reach - 0.06f, 0}, reach, h, color);
-      }
-    }
-  } else if (kind == "rise") {
-    for (const Face& f : {front, back}) {
-      for (float x : {-0.55f, 0.0f, 0.55f}) {
-        if (std::abs(x) + 0.25f > f.extent.x) continue;
-        // Pointing up: the face's v is the arrows' direction.
-        for (float tip : {0.38f, 0.0f}) Arrowhead(m, f.centre, f.v, -f.u, f.n, {f.extent.y * tip, x}, 0.3f, 0.2f, color);
-      }
-    }
-  } else if (kind == "turn") {
-    Cylinder(m, std::min(0.2f, half.z * 1.4f), offset.y + half.y, offset.y + half.y + 0.06f, color, 20);
-    for (const Face& f : {front, back}) {
-      // The turning sign: up at one end, down at the other.
-      const float x = f.extent.x - 0.3f;
-      Arrowhead(m, f.centre, f.v, -f.u, f.n, {0.25f, -x}, 0.3f, 0.17f, color);
-      Arrowhead(m, f.centre, -f.v, f.u, f.n, {0.25f, -x}, 0.3f, 0.17f, color);
-    }
-  } else if (kind == "band") {
-    for (const Face& f : {front, back}) {
-      FacePolygon(m, f.centre, f.u, f.v, f.n,
-                  {{-f.extent.x + 0.1f, -0.08f}, {f.extent.x - 0.1f, -0.08f}, {f.extent.x - 0.1f, 0.08f}, {-f.extent.x + 0.1f, 0.08f}},
-                  color);
-    }
-  } else {
-    throw DataError(file, "", "marks", "unknown marks '" + kind + "' (slide, rise, turn or band)");
-  }
-}
-
-}  // namespace
 
 MeshData BuildMesh(const json& d, const std::string& file) {
   if (!d.is_object()) throw DataError(file, "", "", "a mesh file holds one object");
-  Reader in{d, file};
+  MeshReader in{d, file};
   auto shapeIt = d.find("shape");
   if (shapeIt == d.end() || !shapeIt->is_string()) throw DataError(file, "", "shape", "a mesh needs a \"shape\"");
   const std::string shape = shapeIt->get<std::string>();
-  const glm::vec4 color = in.Colour("color", {1, 1, 1, 1});
+  const glm::vec4 color = in.BaseColour();
   const bool bottom = d.value("pivot", std::string("center")) == "bottom";
   MeshData m;
   m.emissive = in.Fraction("emissive", 0.0f);
@@ -290,27 +251,14 @@ MeshData BuildMesh(const json& d, const std::string& file) {
     RoundedBox(m, size, r, offset, color);
     if (auto it = d.find("marks"); it != d.end()) {
       if (!it->is_string()) throw DataError(file, "", "marks", "marks are named by a string");
-      WallMarks(m, it->get<std::string>(), size, offset, in.Colour("markColor", {1, 1, 1, 1}), file);
+      const auto marks = Marks().find(it->get<std::string>());
+      if (marks == Marks().end()) {
+        throw DataError(file, "", "marks", "unknown marks '" + it->get<std::string>() + "' (" + Names(Marks()) + ")");
+      }
+      marks->second(m, size, offset, in.Colour("markColor", {1, 1, 1, 1}));
     }
   } else if (shape == "sphere") {
     Sphere(m, in.Length("radius", 0.5f), glm::vec3(0.0f), color);
-  } else if (shape == "ball") {
-    BuildBall(d, file, m);
-  } else if (shape == "pin") {
-    const float h = in.Length("height", 1.0f);
-    const float r = in.Length("radius", 0.16f) / 0.165f;  // the profile's widest is 0.165 of the height
-    const glm::vec4 stripe = in.Colour("stripe", {0.91f, 0.2f, 0.24f, 1.0f});
-    std::vector<glm::vec2> profile;
-    for (auto [y, w] : std::vector<std::pair<float, float>>{{0.0f, 0.085f}, {0.03f, 0.11f}, {0.12f, 0.15f}, {0.25f, 0.165f},
-                                                            {0.38f, 0.155f}, {0.5f, 0.115f}, {0.58f, 0.082f}, {0.64f, 0.07f},
-                                                            {0.72f, 0.074f}, {0.8f, 0.088f}, {0.87f, 0.09f}, {0.93f, 0.078f},
-                                                            {0.97f, 0.055f}, {0.995f, 0.022f}, {1.0f, 0.0f}}) {
-      profile.push_back({w * r * h, y * h});
-    }
-    Lathe(m, profile, 24, [&](float y) {
-      const float t = y / h;
-      return (t > 0.585f && t < 0.615f) || (t > 0.655f && t < 0.685f) ? stripe : color;
-    });
   } else if (shape == "prism") {
     const glm::vec3 s = in.Size("size", {2, 1, 1.5f});
     const glm::vec3 tip(0, 0, s.z / 2), l(-s.x / 2, 0, -s.z / 2), r(s.x / 2, 0, -s.z / 2), up(0, s.y, 0);
@@ -322,54 +270,51 @@ MeshData BuildMesh(const json& d, const std::string& file) {
     m.indices.insert(m.indices.end(), {base, base + 2, base + 1});
   } else if (shape == "disc") {
     Cylinder(m, in.Length("radius", 1.0f), 0.0f, in.Length("height", 0.1f), color, 48);
-  } else if (shape == "speedPad") {
-    const glm::vec3 s = in.Size("size", {2, 0.05f, 3});
-    const glm::vec4 arrow = in.Colour("arrow", {1, 1, 1, 1});
-    Box(m, {-s.x / 2, 0, -s.z / 2}, {s.x / 2, s.y, s.z / 2}, color);
-    for (int i = 0; i < 3; ++i) {  // three chevrons pointing along +z
-      const float z = -s.z / 2 + s.z * (0.25f + 0.25f * static_cast<float>(i));
-      const float y = s.y + 0.01f, w = s.x * 0.32f, t = 0.18f;
-      // Wound so that they face up.
-      Quad(m, {-t * 0.5f, y, z + 0.05f}, {t * 0.5f, y, z + 0.05f}, {-w + t, y, z - 0.3f}, {-w, y, z - 0.3f}, arrow);
-      Quad(m, {-t * 0.5f, y, z + 0.05f}, {t * 0.5f, y, z + 0.05f}, {w, y, z - 0.3f}, {w - t, y, z - 0.3f}, arrow);
-    }
-  } else if (shape == "bomb") {
-    const float radius = in.Length("radius", 0.4f);
-    const glm::vec4 fuse = in.Colour("fuse", {0.85f, 0.7f, 0.45f, 1.0f});
-    Sphere(m, radius, glm::vec3(0.0f), color);
-    MeshData cap;
-    Cylinder(cap, radius * 0.3f, radius * 0.85f, radius * 1.1f, {0.55f, 0.55f, 0.6f, 1.0f}, 16);
-    MeshData wick;
-    Cylinder(wick, radius * 0.06f, radius * 1.1f, radius * 1.45f, fuse, 8);
-    for (MeshData* part : {&cap, &wick}) {
-      const auto base = static_cast<uint32_t>(m.vertices.size());
-      m.vertices.insert(m.vertices.end(), part->vertices.begin(), part->vertices.end());
-      for (uint32_t i : part->indices) m.indices.push_back(base + i);
-    }
-    Sphere(m, radius * 0.1f, {0, radius * 1.5f, 0}, in.Colour("spark", {1.0f, 0.55f, 0.1f, 1.0f}), 6, 8);
+  } else if (const auto registered = Shapes().find(shape); registered != Shapes().end()) {
+    registered->second(in, m);
   } else {
     throw DataError(file, "", "shape", "unknown shape '" + shape + "'");
   }
   return m;
 }
 
+namespace {
+
+// The "boards" pattern's fields, each optional but "border".
+BoardPattern ReadBoards(const json& d, const MeshReader& in) {
+  BoardPattern b;
+  b.plank = in.Length("plank", b.plank);
+  b.guide = in.Length("guide", b.guide);
+  if (!d.contains("border")) in.Fail("border", "the boards pattern needs a \"border\": [rail from, trough from, trough to]");
+  b.border = in.Vec3("border", b.border);
+  if (!(b.border.x > 0.0f && b.border.x < b.border.y && b.border.y < b.border.z && b.border.z <= kMaxMeshLength)) {
+    in.Fail("border", "must rise from above 0 to at most " + MeshReader::Shown(kMaxMeshLength));
+  }
+  return b;
+}
+
+}  // namespace
+
 MaterialData ReadMaterial(const json& d, const std::string& file) {
   if (!d.is_object()) throw DataError(file, "", "", "a material file holds one object");
+  MeshReader in{d, file};
+  const auto pattern = d.find("pattern");
+  if (pattern != d.end() && (!pattern->is_string() || *pattern != "boards")) {
+    throw DataError(file, "", "pattern", "unknown pattern " + pattern->dump() + " (the one pattern is \"boards\")");
+  }
+  const bool boards = pattern != d.end();
   for (auto it = d.begin(); it != d.end(); ++it) {
-    if (it.key() != "color" && it.key() != "emissive" && it.key() != "pattern") {
-      throw DataError(file, "", it.key(), "not a field of a material (color, emissive, pattern)");
+    const bool board = it.key() == "plank" || it.key() == "guide" || it.key() == "border";
+    if (board && !boards) throw DataError(file, "", it.key(), "a field of the boards pattern, and the material has no \"pattern\"");
+    if (!board && it.key() != "color" && it.key() != "emissive" && it.key() != "pattern") {
+      throw DataError(file, "", it.key(), "not a field of a material (color, emissive, pattern and the pattern's)");
     }
   }
-  Reader in{d, file};
   MaterialData m;
   m.color = in.Colour("color", m.color);
   m.emissive = in.Fraction("emissive", 0.0f);
-  if (auto it = d.find("pattern"); it != d.end()) {
-    if (!it->is_string() || *it != "lanes") {
-      throw DataError(file, "", "pattern", "unknown pattern " + it->dump() + " (the one pattern is \"lanes\")");
-    }
-    m.lanes = true;
-  }
+  m.boards = boards;
+  if (boards) m.board = ReadBoards(d, in);
   return m;
 }
 

@@ -9,11 +9,14 @@ namespace engine {
 
 QualitySettings SettingsFor(Quality q) {
   switch (q) {
-    case Quality::Low: return {0, 512, 1, 2.0f / 3.0f};
-    case Quality::Medium: return {2, 1024, 4, 1.0f};
+    case Quality::Low: return {0, 512, 1, 0.0f, 2.0f / 3.0f};
+    case Quality::Medium: return {2, 1024, 4, 1.25f, 1.0f};
     case Quality::High: break;
   }
-  return {4, 1024, 9, 1.0f};
+  // Four lookups two texels apart: each blends a square of four texels, so together they filter
+  // a square of sixteen without gaps, as soft an edge as nine lookups 1.25 texels apart gave
+  // for half of their cost.
+  return {4, 1024, 4, 2.0f, 1.0f};
 }
 
 std::string_view QualityName(Quality q) {

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/data/registry.h"
+#include "engine/render/renderer.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -72,6 +73,30 @@ void ParticleBurst::Update() {
   std::erase_if(pieces_, [](const Piece& p) { return p.age >= p.life; });
 }
 
+namespace {
+
+template <class T>
+void Shown(T* c) {
+  if (Renderer::Exists()) Renderer::Get().Track(c);
+}
+
+template <class T>
+void Hidden(T* c) {
+  if (c->drawSlot >= 0 && Renderer::Exists()) Renderer::Get().Untrack(c);
+}
+
+}  // namespace
+
+Camera::~Camera() { Hidden(this); }
+void Camera::OnEnable() { Shown(this); }
+void Camera::OnDisable() { Hidden(this); }
+DirectionalLight::~DirectionalLight() { Hidden(this); }
+void DirectionalLight::OnEnable() { Shown(this); }
+void DirectionalLight::OnDisable() { Hidden(this); }
+ParticleBurst::~ParticleBurst() { Hidden(this); }
+void ParticleBurst::OnEnable() { Shown(this); }
+void ParticleBurst::OnDisable() { Hidden(this); }
+
 void RegisterRenderTypes() {
   auto& r = TypeRegistry::Get();
   r.Register<Camera>("Camera").Field("fieldOfView", &Camera::fieldOfView).Field("fitAspect", &Camera::fitAspect).Field("nearClip", &Camera::nearClip).Field("farClip", &Camera::farClip);
@@ -81,7 +106,9 @@ void RegisterRenderTypes() {
       .Field("ambient", &DirectionalLight::ambient)
       .Field("skyTop", &DirectionalLight::skyTop)
       .Field("skyBottom", &DirectionalLight::skyBottom)
-      .Field("shadowStrength", &DirectionalLight::shadowStrength);
+      .Field("shadowStrength", &DirectionalLight::shadowStrength)
+      .Field("shadowCentre", &DirectionalLight::shadowCentre)
+      .Field("shadowReach", &DirectionalLight::shadowReach);
   r.Register<Animator>("Animator");
   r.Register<ParticleBurst>("ParticleBurst")
       .Field("count", &ParticleBurst::count)

@@ -24,8 +24,8 @@ namespace engine {
 // tangent of half the vertical field of view) at fitAspect or wider, as `fieldOfView` is given;
 // narrower screens widen it the same way. `minHalfWidthTan` (0: none) asks for at least that much
 // across: the tangent of half the horizontal field of view. The game sets both from what a level
-// holds, so that on any screen shape the walls at the lane's sides stay in view and the pins and
-// the launch spot sit where the interface leaves room for them.
+// holds, so that on any screen shape the level's sides stay in view and what is played at and from
+// sits where the interface leaves room for it.
 class Camera : public Component {
  public:
   float fieldOfView = 50.0f;  // vertical, degrees, at fitAspect or wider
@@ -43,10 +43,18 @@ class Camera : public Component {
   // from its bottom left (inside it from 0 to 1), z the distance in front of the camera along its
   // forward axis (not above 0: behind it, nowhere on the screen).
   glm::vec3 ViewportPoint(const glm::vec3& world, float aspect) const;
+
+  ~Camera() override;
+  // The renderer lists it while it is active and enabled.
+  void OnEnable() override;
+  void OnDisable() override;
+  int drawSlot = -1;  // where the renderer lists it; -1: not listed
 };
 
 // The sun of a visual style, and the air around it: a directional light along the object's
-// forward axis, a sky gradient, ambient light and fog.
+// forward axis, a sky gradient, ambient light and fog. Its shadows are drawn in a square seen
+// along the light, `shadowReach` metres from `shadowCentre` each way: the play area and a margin
+// (what casts a shadow outside it casts none).
 class DirectionalLight : public Component {
  public:
   Color color{1.0f, 0.97f, 0.92f, 1.0f};
@@ -55,6 +63,14 @@ class DirectionalLight : public Component {
   Color skyTop{0.45f, 0.7f, 1.0f, 1.0f};
   Color skyBottom{0.85f, 0.93f, 1.0f, 1.0f};
   float shadowStrength = 0.55f;  // 0: no shadows, 1: black shadows
+  glm::vec3 shadowCentre{0.0f, 0.0f, 1.0f};
+  float shadowReach = 17.0f;
+
+  ~DirectionalLight() override;
+  // The renderer lists it while it is active and enabled.
+  void OnEnable() override;
+  void OnDisable() override;
+  int drawSlot = -1;  // where the renderer lists it; -1: not listed
 };
 
 // A burst of small pieces that fly out, fall and fade: hits, removals, explosions, debris.
@@ -80,6 +96,12 @@ class ParticleBurst : public Component {
 
   void Start() override;
   void Update() override;
+
+  ~ParticleBurst() override;
+  // The renderer lists it while it is active and enabled.
+  void OnEnable() override;
+  void OnDisable() override;
+  int drawSlot = -1;  // where the renderer lists it; -1: not listed
 
  private:
   std::vector<Piece> pieces_;

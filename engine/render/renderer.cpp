@@ -18,7 +18,6 @@
 #include <stb/stb_image_write.h>
 
 #include <cstring>
-#include <map>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -37,6 +36,7 @@ layout(location = 5) in vec4 iM2;
 layout(location = 6) in vec4 iM3;
 layout(location = 7) in vec4 iTint;
 layout(location = 8) in vec4 iExtra;
+layout(location = 9) in vec4 iBoard;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vWorld;
@@ -44,6 +44,7 @@ out vec3 vNormal;
 out vec4 vColor;
 out vec4 vLight;
 out vec4 vExtra;
+flat out vec4 vBoard;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -51,12 +52,14 @@ void main() {
   vNormal = normalize(mat3(m) * aNormal);
   vColor = aColor * iTint;
   vExtra = iExtra;
+  vBoard = iBoard;
   vLight = uLightViewProj * w;
   gl_Position = uViewProj * w;
 }
 )";
 
-// Built with SHADOW_TAPS defined (1, 4 or 9: the quality tier's).
+// Built with SHADOW_TAPS (1 or 4) and SHADOW_SPREAD (texels between taps) defined as the quality
+// tier has them.
 const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
@@ -65,6 +68,7 @@ in vec3 vNormal;
 in vec4 vColor;
 in vec4 vLight;
 in vec4 vExtra;
+flat in vec4 vBoard;  // a board pattern's rail, trough and end (distances from x = 0), plank width
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -82,19 +86,15 @@ float Shadow(vec3 n, vec3 l) {
   float bias = 0.0008 + 0.002 * (1.0 - max(dot(n, l), 0.0));
   vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
   float z = p.z - bias;
-  // Each filtered tap already blends four texels; more taps widen the soft edge.
+  // Each filtered tap already blends four texels; more taps, further apart, widen the soft edge.
+  // The map has one level, so the lookups name it and need no derivatives.
 #if SHADOW_TAPS == 1
-  return texture(uShadow, vec3(p.xy, z));
-#elif SHADOW_TAPS == 4
-  float s = 0.0;
-  for (int x = 0; x < 2; ++x)
-    for (int y = 0; y < 2; ++y) s += texture(uShadow, vec3(p.xy + (vec2(x, y) - 0.5) * texel * 1.25, z));
-  return s / 4.0;
+  return textureLod(uShadow, vec3(p.xy, z), 0.0);
 #else
   float s = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * texel * 1.25, z));
-  return s / 9.0;
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y) s += textureLod(uShadow, vec3(p.xy + (vec2(x, y) - 0.5) * texel * SHADOW_SPREAD, z), 0.0);
+  return s / 4.0;
 #endif
 }
 
@@ -102,26 +102,28 @@ void main() {
   vec3 n = normalize(vNormal);
   vec3 base = vColor.rgb;
   if (vExtra.y > 0.5) {
-    // Lane boards: long planks with soft seams, a guide line every 1.5 m and darker edges.
-    float plank = floor(vWorld.x / 0.25);
+    // Boards: long planks with soft seams, a guide line every so often and darker edges.
+    float plank = floor(vWorld.x / vBoard.w);
     float jitter = fract(sin(plank * 12.9898) * 43758.5453);
     base *= 0.96 + 0.05 * jitter;
-    float seam = abs(fract(vWorld.x / 0.25) - 0.5);
+    float seam = abs(fract(vWorld.x / vBoard.w) - 0.5);
     base *= mix(1.0, 0.94, smoothstep(0.44, 0.5, seam));
-    float guide = abs(fract(vWorld.x / 1.5 + 0.5) - 0.5);
+    float guide = abs(fract(vWorld.x / vExtra.w + 0.5) - 0.5);
     base *= mix(1.0, 0.86, smoothstep(0.485, 0.5, guide));
     float side = abs(vWorld.x);
-    base *= mix(0.85, 1.0, smoothstep(5.3, 4.5, side));
-    // The lane's border: a bright rail, then a dark gutter, rounded, to the edge.
-    float rail = smoothstep(5.36, 5.4, side) * smoothstep(5.56, 5.52, side);
+    base *= mix(0.85, 1.0, smoothstep(vBoard.x - 0.06, vBoard.x - 0.86, side));
+    // The border: a bright rail, then a dark trough, rounded, to the end.
+    float rail = smoothstep(vBoard.x, vBoard.x + 0.04, side) * smoothstep(vBoard.y, vBoard.y - 0.04, side);
     base = mix(base, vec3(1.0), 0.55 * rail);
-    float gutter = smoothstep(5.54, 5.58, side);
-    float trough = 1.0 - abs((side - 5.78) / 0.22);
-    base = mix(base, base * (0.42 - 0.12 * trough), gutter);
+    float inTrough = smoothstep(vBoard.y - 0.02, vBoard.y + 0.02, side);
+    float halfTrough = 0.5 * (vBoard.z - vBoard.y);
+    float depth = 1.0 - abs((side - vBoard.y - halfTrough) / halfTrough);
+    base = mix(base, base * (0.42 - 0.12 * depth), inTrough);
   }
   vec3 l = -uLightDir;
   float ndl = max(dot(n, l), 0.0);
-  float sh = mix(1.0, Shadow(n, l), uShadowStrength);
+  // Shadow only matters where the light reaches the surface (everything it darkens is scaled by ndl).
+  float sh = ndl > 0.0 && uShadowStrength > 0.0 ? mix(1.0, Shadow(n, l), uShadowStrength) : 1.0;
   vec3 hemi = mix(uSkyBottom * 0.55, uSkyTop * 0.75, n.y * 0.5 + 0.5) * uAmbient;
   vec3 v = normalize(uCamPos - vWorld);
   vec3 h = normalize(l + v);
@@ -232,7 +234,8 @@ constexpr float kInterfaceEye = 10.0f;
 struct Instance {
   glm::mat4 model;
   glm::vec4 tint;
-  glm::vec4 extra;  // emissive, pattern, gloss, -
+  glm::vec4 extra;  // emissive, pattern, gloss, the boards' guide spacing
+  glm::vec4 board;  // the boards' rail, trough and end, their plank width
 };
 
 struct GpuMesh {
@@ -244,12 +247,19 @@ struct GpuMesh {
   bool castShadows = true;
   glm::vec3 centre{0.0f};  // bounding sphere, for fitting the mesh into a widget
   float radius = 1.0f;
+  const std::string* path = nullptr;  // the key it is kept under
+  // This frame's instances, and those of them that cast shadows; kept from frame to frame so that
+  // they keep their room.
+  std::vector<Instance> list, casters;
+  bool used = false;  // in this frame's list of meshes to draw
 };
 
 struct Material {
   glm::vec4 color{1.0f};
   float emissive = 0;
   float pattern = 0;
+  float guide = 0;
+  glm::vec4 board{0.0f};
 };
 
 // Uniform locations, looked up once when the programs are made.
@@ -262,25 +272,47 @@ struct SkyUniforms {
 
 }  // namespace
 
-using InstanceLists = std::map<std::string, std::vector<Instance>>;
-
-// The lists, smallest mesh first: a list's size is its largest instance's bounding radius.
-std::vector<InstanceLists::value_type*> BySize(const std::unordered_map<std::string, GpuMesh>& meshes, InstanceLists& lists) {
-  std::vector<std::pair<float, InstanceLists::value_type*>> sized;
-  sized.reserve(lists.size());
-  for (auto& group : lists) {
-    float scale = 0.0f;
-    for (const Instance& inst : group.second) {
-      scale = std::max({scale, glm::length(glm::vec3(inst.model[0])), glm::length(glm::vec3(inst.model[1])), glm::length(glm::vec3(inst.model[2]))});
-    }
-    sized.emplace_back(meshes.at(group.first).radius * scale, &group);
+// A list of components of one kind that a frame may draw, with what the renderer keeps beside
+// each. A component knows its place in it (drawSlot), so that it comes and goes at once.
+template <class T, class Extra = char>
+class Listed {
+ public:
+  struct Entry {
+    T* component;
+    Extra extra;
+  };
+  void Add(T* c) {
+    if (c->drawSlot >= 0) return;
+    c->drawSlot = static_cast<int>(entries_.size());
+    entries_.push_back({c, Extra{}});
   }
-  std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<InstanceLists::value_type*> order;
-  order.reserve(sized.size());
-  for (auto& [size, group] : sized) order.push_back(group);
-  return order;
-}
+  void Remove(T* c) {
+    if (c->drawSlot < 0) return;
+    const auto at = static_cast<size_t>(c->drawSlot);
+    entries_[at] = entries_.back();
+    entries_[at].component->drawSlot = static_cast<int>(at);
+    entries_.pop_back();
+    c->drawSlot = -1;
+  }
+  void Clear() {
+    for (Entry& e : entries_) e.component->drawSlot = -1;
+    entries_.clear();
+  }
+  std::vector<Entry>& entries() { return entries_; }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+// The parts of a mesh renderer's object that a frame reads, found again when its components change.
+struct MeshParts {
+  MeshFilter* filter = nullptr;
+  Rigidbody* body = nullptr;
+  size_t components = SIZE_MAX;  // how many the object had when they were found
+};
+
+// Whether a listed component shows in the active scene now.
+bool Live(const Component* c, const Scene* scene) { return c->isActiveAndEnabled() && c->gameObject().scene() == scene; }
 
 // What a frame shows, as bytes: the 3D view (the drawn lists, the camera, the light) in one key,
 // the interface in another. A frame whose keys both equal the last drawn frame's would draw the
@@ -359,10 +391,9 @@ struct Renderer::Impl {
   GLuint shadowFbo = 0, shadowTex = 0;
   GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
   GLuint resolveFbo = 0, resolveColor = 0;  // the last frame, kept for screenshots
-  // The last 3D view, resolved, without the interface; without multisampling the view's own
-  // buffers keep it (0 here), and the interface's meshes draw elsewhere.
-  GLuint viewFbo = 0, viewColor = 0;
-  GLuint uiFbo = 0, uiColor = 0, uiDepth = 0;  // the interface meshes' frame, when the view is smaller
+  // The view's own buffers (msaaFbo) keep the last 3D view without the interface, so the
+  // interface's meshes draw in a frame of their own, made the first time one is shown.
+  GLuint uiFbo = 0, uiColor = 0, uiDepth = 0;
   int viewWidth = 0, viewHeight = 0;           // the 3D view's pixels (the screen's, or fewer)
   GLuint skyVao = 0;
   std::unordered_map<std::string, GpuMesh> meshes;
@@ -377,8 +408,23 @@ struct Renderer::Impl {
   GpuTimer gpu;           // made the first frame the engine has a profile
   bool gpuTried = false;
   std::vector<Instance> uiInstance;  // one mesh of the interface at a time
+  GpuMesh* particle = nullptr;        // the piece of a particle burst
+  const DirectionalLight noLight;     // how a scene without a light is lit
+
+  // What a frame may draw, kept as the components come and go.
+  Listed<Camera> cameras;
+  Listed<DirectionalLight> lights;
+  Listed<MeshRenderer, MeshParts> renderers;
+  Listed<ParticleBurst> bursts;
+  const Scene* adopted = nullptr;  // the active scene when its components were last looked for
+  std::vector<GpuMesh*> used;      // the meshes this frame draws, smallest first
+  std::vector<std::pair<float, GpuMesh*>> sized;
 
   ~Impl() {
+    cameras.Clear();
+    lights.Clear();
+    renderers.Clear();
+    bursts.Clear();
     for (auto& [k, m] : meshes) {
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ibo);
@@ -399,12 +445,10 @@ struct Renderer::Impl {
     if (msaaDepth) glDeleteRenderbuffers(1, &msaaDepth);
     if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
     if (resolveColor) glDeleteRenderbuffers(1, &resolveColor);
-    if (viewFbo) glDeleteFramebuffers(1, &viewFbo);
-    if (viewColor) glDeleteRenderbuffers(1, &viewColor);
     if (uiFbo) glDeleteFramebuffers(1, &uiFbo);
     if (uiColor) glDeleteRenderbuffers(1, &uiColor);
     if (uiDepth) glDeleteRenderbuffers(1, &uiDepth);
-    msaaFbo = msaaColor = msaaDepth = resolveFbo = resolveColor = viewFbo = viewColor = uiFbo = uiColor = uiDepth = 0;
+    msaaFbo = msaaColor = msaaDepth = resolveFbo = resolveColor = uiFbo = uiColor = uiDepth = 0;
   }
 
   void MakeTargets() {
@@ -415,17 +459,12 @@ struct Renderer::Impl {
     // would.
     MakeDrawTarget(msaaFbo, msaaColor, msaaDepth, settings.samples, viewWidth, viewHeight);
     MakeColorTarget(resolveFbo, resolveColor, "the resolved frame");
-    if (settings.samples > 0) MakeColorTarget(viewFbo, viewColor, "the kept view");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
-  // The kept 3D view into the resolved frame (only into the scissor's box when it is on), scaled
-  // up with filtering when it was drawn smaller.
+  // The kept 3D view into the resolved frame (only into the scissor's box when it is on): resolved
+  // when multisampled, scaled up with filtering when it was drawn smaller.
   void ShowKeptView() const {
-    if (viewFbo) {
-      Copy(viewFbo, resolveFbo);
-      return;
-    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
     glBlitFramebuffer(0, 0, viewWidth, viewHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
@@ -520,7 +559,8 @@ struct Renderer::Impl {
 
   // The lit program for the tier's shadow taps, with its uniform locations.
   void MakeLitProgram() {
-    const std::string fragment = "#version 300 es\n#define SHADOW_TAPS " + std::to_string(settings.shadowTaps) + "\n" + kLitFragment;
+    const std::string fragment = "#version 300 es\n#define SHADOW_TAPS " + std::to_string(settings.shadowTaps) + "\n#define SHADOW_SPREAD " +
+                                 std::to_string(settings.shadowSpread) + "\n" + kLitFragment;
     const GLuint made = BuildProgram(kLitVertex, fragment.c_str());
     if (lit) glDeleteProgram(lit);
     lit = made;
@@ -571,14 +611,102 @@ struct Renderer::Impl {
     m.indexCount = static_cast<GLsizei>(data.indices.size());
     glGenBuffers(1, &m.instances);
     glBindBuffer(GL_ARRAY_BUFFER, m.instances);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
       const GLuint loc = static_cast<GLuint>(3 + i);
       glEnableVertexAttribArray(loc);
       glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(sizeof(glm::vec4) * static_cast<size_t>(i)));
       glVertexAttribDivisor(loc, 1);
     }
     glBindVertexArray(0);
-    return meshes.emplace(key, m).first->second;
+    auto& [path, made] = *meshes.emplace(key, std::move(m)).first;
+    made.path = &path;
+    return made;
+  }
+
+  // Lists the active scene's components the first frame it is drawn: those that became active
+  // before there was a renderer told no one. Later ones tell the renderer themselves.
+  void Adopt(const Scene* scene) {
+    adopted = scene;
+    if (!scene) return;
+    for (const auto& root : scene->roots()) {
+      root->Walk(false, [&](const GameObject& o) {
+        for (const auto& c : o.components()) {
+          Component* comp = c.get();
+          if (!comp->isActiveAndEnabled()) continue;
+          if (auto* camera = dynamic_cast<Camera*>(comp)) cameras.Add(camera);
+          if (auto* light = dynamic_cast<DirectionalLight*>(comp)) lights.Add(light);
+          if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) renderers.Add(mr);
+          if (auto* burst = dynamic_cast<ParticleBurst*>(comp)) bursts.Add(burst);
+        }
+        return true;
+      });
+    }
+  }
+
+  template <class T, class Extra>
+  static T* FirstLive(Listed<T, Extra>& list, const Scene* scene) {
+    for (auto& e : list.entries()) {
+      if (Live(e.component, scene)) return e.component;
+    }
+    return nullptr;
+  }
+
+  GpuMesh& Use(GpuMesh& mesh) {
+    if (!mesh.used) {
+      mesh.used = true;
+      used.push_back(&mesh);
+    }
+    return mesh;
+  }
+
+  // This frame's instances, one list per mesh, and the meshes that have any, smallest first: a
+  // mesh's size is its largest instance's bounding radius.
+  void Gather(const Scene* scene) {
+    for (GpuMesh* mesh : used) {
+      mesh->list.clear();
+      mesh->casters.clear();
+      mesh->used = false;
+    }
+    used.clear();
+    if (!scene) return;
+    for (auto& [mr, parts] : renderers.entries()) {
+      if (!Live(mr, scene)) continue;
+      const GameObject& o = mr->gameObject();
+      if (parts.components != o.components().size()) parts = {o.GetComponent<MeshFilter>(), o.GetComponent<Rigidbody>(), o.components().size()};
+      if (!parts.filter) continue;
+      GpuMesh* mesh = MeshFor(parts.filter->mesh.path);
+      if (!mesh) continue;
+      const Transform& t = mr->transform();
+      glm::mat4 model = t.localToWorld();
+      if (parts.body && !parts.body->isKinematic) {
+        model = glm::translate(glm::mat4(1.0f), parts.body->renderPosition()) * glm::mat4_cast(parts.body->renderRotation()) *
+                glm::scale(glm::mat4(1.0f), t.lossyScale());
+      }
+      const Material& mat = MaterialFor(mr->material.path);
+      const Instance inst{model, mat.color, {mat.emissive + mesh->emissive, mat.pattern, mesh->gloss, mat.guide}, mat.board};
+      Use(*mesh).list.push_back(inst);
+      if (mr->castShadows && mesh->castShadows) mesh->casters.push_back(inst);
+    }
+    for (auto& [burst, unused] : bursts.entries()) {
+      if (!Live(burst, scene)) continue;
+      for (const auto& p : burst->pieces()) {
+        const float k = 1.0f - p.age / std::max(p.life, 1e-3f);
+        const float size = burst->size * (0.3f + 0.7f * k);
+        const glm::mat4 m = glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), p.position), p.age * 7.0f, glm::vec3(0.3f, 1, 0.2f)), glm::vec3(size));
+        Use(*particle).list.push_back({m, {p.color.r, p.color.g, p.color.b, 1}, {burst->emissive, 0, 0, 0}, glm::vec4(0.0f)});
+      }
+    }
+    sized.clear();
+    for (GpuMesh* mesh : used) {
+      float scale = 0.0f;
+      for (const Instance& inst : mesh->list) {
+        scale = std::max({scale, glm::length(glm::vec3(inst.model[0])), glm::length(glm::vec3(inst.model[1])), glm::length(glm::vec3(inst.model[2]))});
+      }
+      sized.emplace_back(mesh->radius * scale, mesh);
+    }
+    std::sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : *a.second->path < *b.second->path; });
+    used.clear();
+    for (const auto& [size, mesh] : sized) used.push_back(mesh);
   }
 
   const Material& MaterialFor(const std::string& path) {
@@ -592,7 +720,11 @@ struct Renderer::Impl {
     Material m;
     m.color = data.color;
     m.emissive = data.emissive;
-    m.pattern = data.lanes ? 1.0f : 0.0f;
+    m.pattern = data.boards ? 1.0f : 0.0f;
+    if (data.boards) {
+      m.guide = data.board.guide;
+      m.board = glm::vec4(data.board.border, data.board.plank);
+    }
     return materials.emplace(path, m).first->second;
   }
 
@@ -615,13 +747,10 @@ struct Renderer::Impl {
     if (!list) return;
     UiSystem& system = UiSystem::Get();
     const glm::vec3 lightDir = InterfaceLight(light, camera);
-    // The interface's meshes draw their layer in a frame of the screen's size, with depth: the
-    // view's own when it has that size and is not where the view is kept, else one made the
-    // first time a mesh is shown (most screens have none).
-    if (!list->meshes.empty() && !uiFbo && (viewWidth != width || viewHeight != height || !viewFbo)) {
-      MakeDrawTarget(uiFbo, uiColor, uiDepth, 0, width, height);
-    }
-    const UiPass::Target target{resolveFbo, uiFbo ? uiFbo : msaaFbo, {width, height}, limit};
+    // The interface's meshes draw their layer in a frame of the screen's size, with depth and the
+    // view's multisampling, made the first time a mesh is shown (most screens have none).
+    if (!list->meshes.empty() && !uiFbo) MakeDrawTarget(uiFbo, uiColor, uiDepth, settings.samples, width, height);
+    const UiPass::Target target{resolveFbo, uiFbo, {width, height}, limit};
     drawCalls += ui.Draw(*list, system.fonts(), system.screenSize(), target,
                          [&](const UiDrawList& l, const UiCommand& c, const UiPass::MeshPass& pass) { return DrawInterfaceMeshes(l, c, pass, sun, lightDir); });
   }
@@ -674,7 +803,7 @@ struct Renderer::Impl {
       const glm::mat4 model = toUnits * d.model * unitSphere;
       const glm::vec3 eye = glm::vec3(model[3]) - glm::vec3(0.0f, 0.0f, kInterfaceEye);
       glUniform3fv(litU.camPos, 1, glm::value_ptr(eye));
-      uiInstance.assign(1, Instance{model, d.tint, {mesh->emissive, 0, mesh->gloss, 0}});
+      uiInstance.assign(1, Instance{model, d.tint, {mesh->emissive, 0, mesh->gloss, 0}, glm::vec4(0.0f)});
       Draw(*mesh, uiInstance);
     }
     glUniform1i(litU.interface, 0);
@@ -714,7 +843,7 @@ bool Renderer::Init(int width, int height, std::optional<Quality> quality, std::
     impl_->ui.Init();
     MeshData cube;
     cube = BuildMesh(nlohmann::json{{"shape", "cube"}, {"size", 1.0}}, "particle");
-    impl_->Upload("#particle", cube);
+    impl_->particle = &impl_->Upload("#particle", cube);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return false;
@@ -747,6 +876,15 @@ uint64_t Renderer::framesDrawn() const { return impl_->framesDrawn; }
 
 void Renderer::PrepareMesh(const std::string& path) { impl_->MeshFor(path); }
 
+void Renderer::Track(Camera* c) { impl_->cameras.Add(c); }
+void Renderer::Track(DirectionalLight* c) { impl_->lights.Add(c); }
+void Renderer::Track(MeshRenderer* c) { impl_->renderers.Add(c); }
+void Renderer::Track(ParticleBurst* c) { impl_->bursts.Add(c); }
+void Renderer::Untrack(Camera* c) { impl_->cameras.Remove(c); }
+void Renderer::Untrack(DirectionalLight* c) { impl_->lights.Remove(c); }
+void Renderer::Untrack(MeshRenderer* c) { impl_->renderers.Remove(c); }
+void Renderer::Untrack(ParticleBurst* c) { impl_->bursts.Remove(c); }
+
 int Renderer::drawCallsLastFrame() const { return impl_->drawCalls; }
 int Renderer::width() const { return impl_->width; }
 int Renderer::height() const { return impl_->height; }
@@ -756,59 +894,12 @@ void Renderer::Render() {
   r.drawCalls = 0;
   FrameProfile* profile = Engine::Get().profile();
   GpuTimer* gpu = profile ? r.TimerFor(*profile) : nullptr;
-  Scene* scene = Engine::Get().scene();
-  // One walk over the active objects finds everything a frame draws.
-  const Camera* camera = nullptr;
-  const DirectionalLight* light = nullptr;
-  std::vector<MeshRenderer*> renderers;
-  std::vector<ParticleBurst*> bursts;
-  if (scene) {
-    for (const auto& root : scene->roots()) {
-      root->Walk(false, [&](const GameObject& o) {
-        for (const auto& c : o.components()) {
-          Component* comp = c.get();
-          if (!camera) camera = dynamic_cast<Camera*>(comp);
-          if (!light) light = dynamic_cast<DirectionalLight*>(comp);
-          if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) renderers.push_back(mr);
-          if (auto* pb = dynamic_cast<ParticleBurst*>(comp)) bursts.push_back(pb);
-        }
-        return true;
-      });
-    }
-  }
-  const DirectionalLight fallback;
-  const DirectionalLight& sun = light ? *light : fallback;
-
-  // What to draw, one list of instances per mesh.
-  std::map<std::string, std::vector<Instance>> lists;
-  std::map<std::string, std::vector<Instance>> casters;
-  if (scene) {
-    for (MeshRenderer* mr : renderers) {
-      if (!mr->enabled()) continue;
-      auto* filter = mr->gameObject().GetComponent<MeshFilter>();
-      if (!filter || filter->mesh.empty()) continue;
-      GpuMesh* mesh = r.MeshFor(filter->mesh.path);
-      if (!mesh) continue;
-      const Transform& t = mr->transform();
-      glm::mat4 model = t.localToWorld();
-      if (auto* body = mr->gameObject().GetComponent<Rigidbody>(); body && !body->isKinematic) {
-        model = glm::translate(glm::mat4(1.0f), body->renderPosition()) * glm::mat4_cast(body->renderRotation()) *
-                glm::scale(glm::mat4(1.0f), t.lossyScale());
-      }
-      const Material& mat = r.MaterialFor(mr->material.path);
-      Instance inst{model, mat.color, {mat.emissive + mesh->emissive, mat.pattern, mesh->gloss, 0}};
-      lists[filter->mesh.path].push_back(inst);
-      if (mr->castShadows && mesh->castShadows) casters[filter->mesh.path].push_back(inst);
-    }
-    for (ParticleBurst* burst : bursts) {
-      for (const auto& p : burst->pieces()) {
-        const float k = 1.0f - p.age / std::max(p.life, 1e-3f);
-        const float s = burst->size * (0.3f + 0.7f * k);
-        const glm::mat4 m = glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), p.position), p.age * 7.0f, glm::vec3(0.3f, 1, 0.2f)), glm::vec3(s));
-        lists["#particle"].push_back({m, {p.color.r, p.color.g, p.color.b, 1}, {burst->emissive, 0, 0, 0}});
-      }
-    }
-  }
+  const Scene* scene = Engine::Get().scene();
+  if (scene != r.adopted) r.Adopt(scene);
+  const Camera* camera = scene ? r.FirstLive(r.cameras, scene) : nullptr;
+  const DirectionalLight* light = scene ? r.FirstLive(r.lights, scene) : nullptr;
+  const DirectionalLight& sun = light ? *light : r.noLight;
+  r.Gather(scene);
 
   const UiDrawList* interface = nullptr;
   if (UiSystem::Exists()) {
@@ -834,11 +925,12 @@ void Renderer::Render() {
   view.Add(sun.skyTop);
   view.Add(sun.skyBottom);
   view.Add(sun.shadowStrength);
-  for (const auto& [path, list] : lists) {
-    view.Add(path);
-    view.AddAll(list);
-    auto c = casters.find(path);
-    view.Add(c == casters.end() ? size_t{0} : c->second.size());
+  view.Add(sun.shadowCentre);
+  view.Add(sun.shadowReach);
+  for (const GpuMesh* mesh : r.used) {
+    view.Add(*mesh->path);
+    view.AddAll(mesh->list);
+    view.Add(mesh->casters.size());
   }
   FrameKey& ui = r.uiKey;
   ui.Clear();
@@ -906,8 +998,8 @@ void Renderer::Render() {
     return;
   }
   const glm::vec3 camPos = camera->transform().position();
-  const glm::vec3 focus(0.0f, 0.0f, 1.0f);
-  const float reach = 17.0f;  // half the side of the square the shadow map covers: the lane and a margin
+  const glm::vec3 focus = sun.shadowCentre;
+  const float reach = sun.shadowReach;
   const glm::vec3 up = std::abs(lightDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
   const glm::mat4 lightView = glm::lookAt(focus - lightDir * 30.0f, focus, up);
   const glm::mat4 lightProj = glm::ortho(-reach, reach, -reach, reach, 1.0f, 70.0f);
@@ -924,7 +1016,7 @@ void Renderer::Render() {
   glPolygonOffset(1.5f, 2.0f);
   glUseProgram(r.depth);
   glUniformMatrix4fv(r.depthLightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-  for (auto& [path, list] : casters) r.Draw(r.meshes.at(path), list);
+  for (GpuMesh* mesh : r.used) r.Draw(*mesh, mesh->casters);
   glDisable(GL_POLYGON_OFFSET_FILL);
 
   // Main pass.
@@ -950,9 +1042,9 @@ void Renderer::Render() {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, r.shadowTex);
   glUniform1i(r.litU.shadow, 0);
-  // Small things first and the large ones (the ground, the lane, the backdrop) last: what
-  // stands on the ground then hides its pixels from the depth test before they are shaded.
-  for (auto* group : BySize(r.meshes, lists)) r.Draw(r.meshes.at(group->first), group->second);
+  // Small things first and the large ones (the ground, the backdrop) last: what stands on the
+  // ground then hides its pixels from the depth test before they are shaded.
+  for (GpuMesh* mesh : r.used) r.Draw(*mesh, mesh->list);
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
 
@@ -968,15 +1060,8 @@ void Renderer::Render() {
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
 
-  // Resolve the multisampled frame into the kept view, draw the interface over a copy of it, then
-  // show that in the window.
+  // Resolve the view into the frame, draw the interface over it, then show that in the window.
   pass.emplace(gpu, ProfileRow::GpuView);
-  if (r.viewFbo) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaaFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.viewFbo);
-    glBlitFramebuffer(0, 0, r.viewWidth, r.viewHeight, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT,
-                      r.viewWidth == r.width && r.viewHeight == r.height ? GL_NEAREST : GL_LINEAR);
-  }
   r.ShowKeptView();
   pass.emplace(gpu, ProfileRow::GpuInterface);
   r.DrawInterface(interface, sun, light, camera);

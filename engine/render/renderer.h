@@ -2,14 +2,19 @@
 //
 // One directional light (the active DirectionalLight: the visual style's rig) with soft shadows
 // from a shadow map, hemisphere ambient light, a sky gradient and a touch of fog; multisampling
-// and the shadow map's size and softness as the quality tier has them. Every mesh is drawn in one instanced call per pass (all pins together), so a
-// frame costs a couple of draw calls per kind of mesh. Bodies are drawn at their interpolated
+// and the shadow map's size and softness as the quality tier has them. Every mesh is drawn in one
+// instanced call per pass (all objects that show it together), so a frame costs a couple of draw
+// calls per kind of mesh. Bodies are drawn at their interpolated
 // pose between physics steps. Particle bursts are drawn as small lit cubes. Over the finished
 // frame, with or without a camera, the interface: the UiSystem's draw list (ui_pass.h), its draw
 // calls counted with the scene's.
 //
 // A frame that would show exactly what the window already shows (nothing moved, no tween, the
 // same interface) is not drawn: idle screens cost no GPU work and need no present.
+//
+// What a frame draws is kept in lists as the components that show things (cameras, lights, mesh
+// renderers, particle bursts) become active and stop being so, not looked for each frame: once the
+// lists and the buffers have grown to a scene's size, a frame allocates nothing.
 //
 // The GL context must be current on the calling thread; everything happens on the main thread.
 #pragma once
@@ -23,6 +28,11 @@
 #include <string>
 
 namespace engine {
+
+class Camera;
+class DirectionalLight;
+class MeshRenderer;
+class ParticleBurst;
 
 class Renderer : public EngineSystem {
  public:
@@ -57,6 +67,17 @@ class Renderer : public EngineSystem {
 
   // Writes the last drawn frame as a PNG. False with a message on failure.
   bool SaveScreenshot(const std::filesystem::path& file, std::string* error);
+
+  // The components that show things tell the renderer as they become active-and-enabled and stop
+  // being so (and when they are freed); those of the active scene are drawn.
+  void Track(Camera* c);
+  void Track(DirectionalLight* c);
+  void Track(MeshRenderer* c);
+  void Track(ParticleBurst* c);
+  void Untrack(Camera* c);
+  void Untrack(DirectionalLight* c);
+  void Untrack(MeshRenderer* c);
+  void Untrack(ParticleBurst* c);
 
   int drawCallsLastFrame() const;
   int width() const;

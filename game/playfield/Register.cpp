@@ -10,6 +10,7 @@
 #include "game/playfield/BowlingBall.h"
 #include "game/playfield/CameraManager.h"
 #include "game/playfield/FlickControl.h"
+#include "game/playfield/GameMeshes.h"
 #include "game/playfield/LevelConfig.h"
 #include "game/playfield/RayPointLine.h"
 #include "game/playfield/RestRing.h"
@@ -29,6 +30,7 @@ void RegisterPlayfieldTypes() {
   RegisterBowlingBall();
   RegisterCameraManager();
   RegisterFlickControl();
+  RegisterGameMeshes();
   RegisterLevelConfig();
   RegisterRayPointLine();
   RegisterRestRing();

@@ -14,6 +14,7 @@
 #include "engine/render/mesh_builder.h"
 #include "engine/ui/font_atlas.h"
 #include "engine/ui/sprite_sheet.h"
+#include "game/playfield/GameMeshes.h"
 #include "game/services/BuildSettings.h"
 
 #include <nlohmann/json.hpp>
@@ -45,6 +46,7 @@ struct Session {
     content = fs::path(pattern) / "content";
     fs::create_directories(content / "fonts");
     resources = new engine::Resources(content);  // kept: the fuzzer calls the target millions of times
+    pinflick::RegisterGameMeshes();
     static fs::path made;
     made = content.parent_path();
     std::atexit([] {

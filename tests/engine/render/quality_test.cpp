@@ -22,7 +22,8 @@ TEST(Quality, EachTierCostsLessThanTheOneAbove) {
   EXPECT_LT(low.samples, medium.samples);
   EXPECT_LE(medium.samples, high.samples);
   EXPECT_LT(low.shadowTaps, medium.shadowTaps);
-  EXPECT_LT(medium.shadowTaps, high.shadowTaps);
+  EXPECT_LE(medium.shadowTaps, high.shadowTaps);
+  EXPECT_LT(medium.shadowSpread, high.shadowSpread) << "high's shadows have the softer edge";
   EXPECT_LT(low.shadowSize, high.shadowSize);
 }
 

@@ -200,7 +200,7 @@ TEST_F(UiFrame, AMeshInAWidgetIsLitAndKeepsItsPlaceInTheDrawOrder) {
   auto& card = Add<engine::Sprite>("Card", {360, 640}, {300, 300});
   card.fill = {1, 1, 1, 1};
   auto& ball = Add<engine::UiMesh>("Ball", {360, 640}, {240, 240});
-  ball.mesh.path = "meshes/ball_001.json";
+  ball.mesh.path = "meshes/dot.json";
   ball.fill = 0.9f;
   auto& cover = Add<engine::Sprite>("Cover", {360, 740}, {300, 40});
   cover.shape = engine::SpriteShape::Rect;
@@ -279,7 +279,7 @@ TEST_F(UiFrame, AnInterfaceChangeAloneIsLaidOverTheKeptView) {
   eye->transform().SetLocalPosition({0, 1.5f, -4});
   eye->AddComponent<engine::Camera>();
   engine::GameObject* pin = engine_.scene()->CreateObject("Pin");
-  pin->AddComponent<engine::MeshFilter>()->mesh.path = "meshes/pin.json";
+  pin->AddComponent<engine::MeshFilter>()->mesh.path = "meshes/crate.json";
   pin->AddComponent<engine::MeshRenderer>();
   auto& badge = Add<engine::Sprite>("Badge", {360, 200}, {200, 80});
   badge.fill = kPanel;

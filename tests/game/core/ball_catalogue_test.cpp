@@ -5,6 +5,7 @@
 #include "shipped_content.h"
 
 #include "engine/render/mesh_builder.h"
+#include "game/playfield/GameMeshes.h"
 #include "game/core/GameTypes.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ TEST_P(ShippedBallTest, MeshBuildsAtTheCollidersRadius) {
   const float radius = collider->value("radius", 0.5f);
   const json description = game_test::ReadContentJson(game_test::kContent / GetParam().mesh);
   engine::MeshData mesh;
+  pinflick::RegisterGameMeshes();
   try {
     mesh = engine::BuildMesh(description, GetParam().mesh);
   } catch (const std::exception& e) {

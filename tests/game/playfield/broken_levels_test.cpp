@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenContentCase{"TruncatedMaterial", [](const fs::path& c) { Truncate(c / "materials/ground_green.json"); },
                           "materials/ground_green.json", "not valid JSON"},
         BrokenContentCase{"MaterialPatternAPath",
-                          [](const fs::path& c) { ReplaceInFile(c / "materials/ground_green.json", "\"lanes\"", "\"../../etc\""); },
+                          [](const fs::path& c) { ReplaceInFile(c / "materials/ground_green.json", "\"boards\"", "\"../../etc\""); },
                           "field 'pattern'", "unknown pattern \"../../etc\""},
         BrokenContentCase{"MeshRadiusZero", [](const fs::path& c) { ReplaceInFile(c / "meshes/pin.json", "0.16", "0"); },
                           "field 'radius'", "must be above 0"},

@@ -28,10 +28,10 @@
 
 #include <string>
 
-namespace engine {
+namespace pinflick {
 
 // Appends the ball to `mesh`. Throws DataError naming `shownName` and the field when the
 // description is wrong, an unknown pattern or field included.
-void BuildBall(const nlohmann::json& description, const std::string& shownName, MeshData& mesh);
+void BuildBall(const nlohmann::json& description, const std::string& shownName, engine::MeshData& mesh);
 
-}  // namespace engine
+}  // namespace pinflick

@@ -1,4 +1,4 @@
-#include "engine/render/ball_mesh.h"
+#include "game/playfield/BallMesh.h"
 
 #include "engine/data/codecs.h"
 #include "engine/data/data_error.h"
@@ -15,8 +15,16 @@
 #include <set>
 #include <vector>
 
-namespace engine {
+namespace pinflick {
 namespace {
+
+using engine::Codec;
+using engine::Color;
+using engine::DataError;
+using engine::JsonKind;
+using engine::MeshData;
+using engine::MeshVertex;
+using engine::ReadContext;
 
 using nlohmann::json;
 
@@ -600,4 +608,4 @@ void BuildBall(const json& d, const std::string& file, MeshData& m) {
   if (pattern.extra) pattern.extra(in, radius, turn, m);
 }
 
-}  // namespace engine
+}  // namespace pinflick
