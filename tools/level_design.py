@@ -204,13 +204,13 @@ DESIGN = [
     L(3, rack(4, 0, -2.5, 0.34, 0.5), note="breather"),
     # 11-14: bouncy walls. A bank near the player, turned so that it sends the ball back across
     # behind a short wall; the rack stands a step behind the wall, its pins a little wider apart.
-    L(3, rack(3, -0.6, -1.8, 0.35, 0.5), [wall(-0.3, -4.6, 0, 0.9), bank(1.6, -3.6, -0.6, -1.6, 1.0)],
+    L(3, rack(3, -0.6, -1.8, 0.34, 0.5), [wall(-0.3, -4.6, 0, 0.9), bank(1.6, -3.6, -0.6, -1.6, 1.0)],
       note="bank off the bouncy wall"),
-    L(3, rack(3, 0.6, -1.8, 0.35, 0.5), [wall(0.3, -4.6, 0, 0.9), bank(-1.6, -3.6, 0.6, -1.6, 1.0)],
+    L(3, rack(3, 0.6, -1.8, 0.34, 0.5), [wall(0.3, -4.6, 0, 0.9), bank(-1.6, -3.6, 0.6, -1.6, 1.0)],
       note="the other side"),
-    L(3, rack(3, 0, -1.8, 0.36, 0.5), [wall(0, -4.6, 0, 0.8), bank(1.6, -3.6, 0, -1.6, 1.0), bank(-1.6, -3.6, 0, -1.6, 1.0)],
-      note="two banks"),
-    L(3, rack(3, 0, -1.0, 0.36, 0.5), [wall(0, -3.5, 0, 1.0), bank(2.1, -2.5, 0, -0.8, 0.8), bank(-2.1, -2.5, 0, -0.8, 0.8)],
+    L(3, rack(3, -0.6, -1.7, 0.36, 0.5), [wall(-0.3, -4.6, 0, 0.9), bank(1.6, -3.6, -0.6, -1.5, 1.0),
+                                          bank(-2.2, -2.0, -0.6, -1.5, 0.8)], note="two banks"),
+    L(3, rack(3, -1.0, -1.7, 0.36, 0.5), [wall(-0.6, -4.6, 0, 1.0), bank(1.35, -3.6, -1.0, -1.5, 1.0)],
       note="round the big wall"),
     # 15: breather.
     L(3, rack(4, -0.8, -4.2, 0.34, 0.5), note="breather"),
@@ -218,7 +218,7 @@ DESIGN = [
     L(3, rack(3, -1.5, -3.5, 0.34, 0.5) + rack(2, 1.5, -3.5, 0.34, 0.5), [tri(0, -4.8, 180, 0.6)],
       note="the wedge splits the lane"),
     L(3, rack(3, 1.0, -2.6, 0.34, 0.5), [tri(-0.35, -4.6, 180, 0.5)], note="round the wedge"),
-    L(3, rack(3, -1.4, -2.8, 0.36, 0.5), [tri(-0.3, -4.5, 200, 0.6)], note="glance off the wedge"),
+    L(3, rack(3, -1.4, -3.1, 0.38, 0.5), [tri(-0.3, -4.6, 200, 0.55)], note="glance off the wedge"),
     L(2, rack(4, 0, -1.0, 0.34, 0.5), [tri(-1.1, -4.0, 180, 0.5), tri(1.1, -4.0, 180, 0.5)], note="two wedges"),
     # 20: breather.
     L(3, rack(4, 1.0, -4.6, 0.34, 0.5), note="breather"),
