@@ -6,7 +6,9 @@
 #include "game/services/BuildSettings.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/synth.h"
+#include "engine/core/coroutine.h"
 #include "engine/core/engine.h"
+#include "engine/core/platform.h"
 #include "engine/core/log.h"
 #include "engine/data/data_error.h"
 #include "engine/data/resources.h"
@@ -43,11 +45,13 @@
 #include <fstream>
 #include <iostream>
 #include <malloc.h>
+#include <memory>
 #include <random>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include <sstream>
 
@@ -66,6 +70,45 @@ constexpr double kSlowFrame = 1.2 / 60.0;
 // The window's colour before the loading screen is drawn: the middle of the loading screen's
 // backdrop (content/scenes/startup.json, #3D8BFF to #2A66C7), so that the start shows no black.
 constexpr glm::vec3 kLoadingBackground{0x34 / 255.0f, 0x79 / 255.0f, 0xE3 / 255.0f};
+
+// The run as a coroutine: its frame keeps everything the run holds, so that it can wait between
+// two frames where the platform calls the game once a frame (NextFrame). Elsewhere it never waits,
+// and it has ended when it returns.
+class RunTask {
+ public:
+  struct promise_type {
+    int status = 0;
+    RunTask get_return_object() { return RunTask(Handle::from_promise(*this)); }
+    engine::coro::suspend_never initial_suspend() noexcept { return {}; }
+    engine::coro::suspend_always final_suspend() noexcept { return {}; }
+    void return_value(int s) { status = s; }
+    void unhandled_exception() { throw; }
+  };
+  using Handle = engine::coro::coroutine_handle<promise_type>;
+
+  explicit RunTask(Handle h) : h_(h) {}
+  RunTask(RunTask&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+  RunTask& operator=(RunTask&&) = delete;
+  ~RunTask() {
+    if (h_) h_.destroy();
+  }
+  bool done() const { return !h_ || h_.done(); }
+  void Resume() {
+    if (!done()) h_.resume();
+  }
+  int status() const { return h_ ? h_.promise().status : 1; }
+
+ private:
+  Handle h_;
+};
+
+// The end of one frame of the run: where the platform calls the game once a frame, the run waits
+// here for the next call.
+struct NextFrame {
+  bool await_ready() const noexcept { return !engine::platform::kCalledEachFrame; }
+  void await_suspend(RunTask::Handle) const noexcept {}
+  void await_resume() const noexcept {}
+};
 
 // A seed that differs from one start to the next: the device's entropy mixed with the clock.
 uint64_t ClockSeed() {
@@ -123,7 +166,8 @@ std::set<std::string>& CheckedFiles() {
 std::string CheckKey(const std::filesystem::path& file) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
-  const auto time = std::filesystem::last_write_time(file, ec).time_since_epoch().count();
+  // The tick count's type is the library's own (128 bits in some): as a long long, it prints anywhere.
+  const auto time = static_cast<long long>(std::filesystem::last_write_time(file, ec).time_since_epoch().count());
   return file.string() + "|" + std::to_string(ec ? 0 : size) + "|" + std::to_string(time);
 }
 
@@ -354,11 +398,13 @@ bool SetUpAds(const GameOptions& options, bool unattended) {
 
 }  // namespace
 
-int RunGame(const GameOptions& options) {
+namespace {
+
+RunTask Run(const GameOptions options) {
   const std::optional<int> levelCount = CatalogueLevelCount(options.contentDir);
   if (const std::string problem = CheckOptions(options, levelCount); !problem.empty()) {
     std::cerr << "pinflick: " << problem << "\n";
-    return 2;
+    co_return 2;
   }
   const auto started = std::chrono::steady_clock::now();
   struct Quiet {
@@ -380,11 +426,11 @@ int RunGame(const GameOptions& options) {
     script = ReadScript(options.script, problem);
     if (!script) {
       std::cerr << "pinflick: --script " << options.script.string() << ": " << problem << "\n";
-      return 2;
+      co_return 2;
     }
     if (!script->error.empty()) {
       std::cerr << "pinflick: " << script->error << "\n";
-      return 2;
+      co_return 2;
     }
   }
 
@@ -401,7 +447,7 @@ int RunGame(const GameOptions& options) {
     wo.background = kLoadingBackground;
     if (!window.Open(wo, &error)) {
       std::cerr << "pinflick: " << error << "\n";
-      return 1;
+      co_return 1;
     }
     // A game without a sound device still plays, silently (the audio system says so, once). The
     // device is found on a thread of its own while the renderer starts and the first frames draw;
@@ -416,7 +462,7 @@ int RunGame(const GameOptions& options) {
   std::filesystem::create_directories(options.dataDir, ec);
   if (ec) {
     std::cerr << "pinflick: cannot make the data folder " << options.dataDir << ": " << ec.message() << "\n";
-    return 1;
+    co_return 1;
   }
   std::string warning;
   // Held until the run's last save is done: declared before the store, so it goes after it.
@@ -427,7 +473,7 @@ int RunGame(const GameOptions& options) {
     store = engine::PrefsStore::OpenOrRecover(options.dataDir / "prefs.db", &warning);
   } catch (const std::exception& e) {
     std::cerr << "pinflick: " << e.what() << "\n";
-    return 1;
+    co_return 1;
   }
   if (!warning.empty()) std::cerr << "pinflick: " << warning << "\n";
   engine::PlayerPrefs::Install(store.get());
@@ -469,7 +515,7 @@ int RunGame(const GameOptions& options) {
   engine.AddSystem(&physics);
   RegisterGameTypes();
   engine::sdk::RegisterSdkTypes();
-  if (!SetUpAds(options, virtualClock)) return 2;
+  if (!SetUpAds(options, virtualClock)) co_return 2;
   // A windowed game starts from a new seed each time, so that every start has its own "random"
   // looks; headless and offscreen runs keep seed 1, so that a script plays the same run each time.
   const uint64_t seed = options.seed ? *options.seed : virtualClock ? 1 : ClockSeed();
@@ -482,7 +528,7 @@ int RunGame(const GameOptions& options) {
     settings = BuildSettings::Load(resources);
   } catch (const engine::DataError& e) {
     std::cerr << "pinflick: " << e.what() << "\n";
-    return 1;
+    co_return 1;
   }
 
   std::unique_ptr<engine::IndependentClock> clock;
@@ -490,7 +536,7 @@ int RunGame(const GameOptions& options) {
     clock = std::make_unique<engine::IndependentClock>(TimeServer(options, settings));
   } catch (const engine::DataError& e) {
     std::cerr << "pinflick: " << e.what() << "\n";
-    return 1;
+    co_return 1;
   }
   engine::SharedClock::Install(clock.get());
   // The first sync starts now, on the clock's own thread, so that the first time the game asks
@@ -511,7 +557,7 @@ int RunGame(const GameOptions& options) {
     const auto it = std::find(kStyles.begin(), kStyles.end(), options.style);
     if (it == kStyles.end()) {
       std::cerr << "pinflick: --style " << options.style << ": expected green, yellow, blue, purple or white\n";
-      return 2;
+      co_return 2;
     }
     GameManager::forcedStyle = static_cast<GameStyle>(it - kStyles.begin());
   }
@@ -522,7 +568,7 @@ int RunGame(const GameOptions& options) {
     renderer = std::make_unique<engine::Renderer>();
     if (!renderer->Init(window.drawableWidth(), window.drawableHeight(), options.quality, &error)) {
       std::cerr << "pinflick: " << error << "\n";
-      return 1;
+      co_return 1;
     }
     engine.AddSystem(renderer.get());
     input.SetScreenSize(window.drawableWidth(), window.drawableHeight());
@@ -548,7 +594,7 @@ int RunGame(const GameOptions& options) {
       if (options.headless) CheckDrawnContent(resources, ui);
     } catch (const engine::DataError& e) {
       std::cerr << "pinflick: " << e.what() << "\n";
-      return 1;
+      co_return 1;
     }
   }
 
@@ -556,7 +602,7 @@ int RunGame(const GameOptions& options) {
     engine::LoadScene(engine, resources, "startup");
   } catch (const std::exception& e) {
     std::cerr << "pinflick: " << e.what() << "\n";
-    return 1;
+    co_return 1;
   }
 
   std::optional<engine::ScriptPlayer> player;
@@ -608,6 +654,7 @@ int RunGame(const GameOptions& options) {
         }
         if (paused && !virtualClock) {
           engine::Window::SleepSeconds(0.05);
+          co_await NextFrame{};
           continue;
         }
       }
@@ -693,6 +740,7 @@ int RunGame(const GameOptions& options) {
         if (options.driver && !options.driver(GameFrame{engine, *player, gameFrames})) break;
       }
       live.Update(engine);
+      co_await NextFrame{};
     }
   } catch (const std::exception& e) {
     std::cerr << "pinflick: " << e.what() << "\n";
@@ -725,7 +773,21 @@ int RunGame(const GameOptions& options) {
   // The scene goes while every system it may call on its way out still exists.
   engine.SetScene(nullptr);
   if (renderer) engine.RemoveSystem(renderer.get());
-  return status;
+  co_return status;
+}
+
+}  // namespace
+
+// The run goes on frame by frame where the platform calls the game once a frame (a browser's page);
+// elsewhere it has ended when Run returns.
+int RunGame(const GameOptions& options) {
+  auto run = std::make_shared<RunTask>(Run(options));
+  if (run->done()) return run->status();
+  engine::platform::RunEachFrame([run] {
+    run->Resume();
+    return !run->done();
+  });
+  return 0;
 }
 
 }  // namespace pinflick
