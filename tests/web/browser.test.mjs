@@ -15,6 +15,7 @@ import puppeteer from 'puppeteer-core';
 
 const site = process.env.PINFLICK_SITE;
 const shots = process.env.PINFLICK_SHOTS || fs.mkdtempSync(path.join(os.tmpdir(), 'pinflick-shots-'));
+fs.mkdirSync(shots, { recursive: true });
 const liveFile = '/tmp/live.json';
 // A phone's screen: 360 x 640 points at two pixels a point, the game's 720 x 1280 design canvas.
 const viewport = { width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
@@ -24,6 +25,7 @@ let base;
 let browser;
 let page;
 let cdp;
+let atMenu;  // the state at the menu before level 1 is played
 const problems = [];  // console errors and uncaught exceptions
 const logLines = [];
 
@@ -210,7 +212,7 @@ test('the page loads and the menu appears, filling the screen at its pixel ratio
 test('a tap on Play and a touch drag launch the ball, and level 1 is won by its winning pulls', async (t) => {
   const script = fs.readFileSync(new URL('../../docs/level-wins/001.txt', import.meta.url), 'utf8');
   const drags = script.split('\n').filter((l) => l.startsWith('drag')).map((l) => l.split(/\s+/).slice(1).map(Number));
-  const before = await until('the menu shows', inMenu);
+  atMenu = await until('the menu shows', inMenu);
   // A touch is one press: the browser makes up no mouse events from it.
   await page.evaluate(() => {
     window.mousePresses = 0;
@@ -233,17 +235,25 @@ test('a tap on Play and a touch drag launch the ball, and level 1 is won by its 
     if (i === 0) await until('the first pull launches the ball', (x) => x.ballInPlay !== '' || x.ballsLeft < balls, 10);
   }
   s = await until('level 1 is won', (x) => x.state === 'OverGame' && x.pinsStanding === 0, 30);
-  assert.ok(s.coins > before.coins, `a win pays: ${JSON.stringify(s)}`);
-  // The end screen's next button plays the level the win opened.
-  await until('the end screen shows', (x) => x.activePanels.includes('EndPanel'));
-  await sleep(1500);  // its buttons come in
-  await tap(await locate('ButtonNextGame'));
-  await until('level 2 starts', (x) => x.currentLevel === 2 && x.state === 'RunGame');
+  assert.ok(s.coins > atMenu.coins, `a win pays: ${JSON.stringify(s)}`);
   assert.equal(await page.evaluate(() => window.mousePresses), 0, 'the touches came with mouse presses');
 });
 
+test('the end screen\'s video ad plays in its overlay, and closing it doubles the coins', async () => {
+  const won = await until('the end screen shows', (x) => x.activePanels.includes('EndPanel'));
+  await sleep(1500);  // its buttons come in
+  await tap(await locate('ButtonAds'));
+  await until('the video plays', (x) => x.video === 'playing', 10);
+  await until('the video can be closed', (x) => x.video === 'closable', 20);
+  await tap(await locate('ButtonClose'));
+  // Home after the reward: the menu, with the level the win opened next.
+  const home = await until('the menu is back', (x) => inMenu(x) && x.video === '', 10);
+  assert.equal(home.coins - atMenu.coins, 2 * (won.coins - atMenu.coins), `the coins doubled: ${JSON.stringify(home)}`);
+  assert.equal(home.currentLevel, 2);
+});
+
 test('a reload keeps the coins and the opened level', async () => {
-  const won = await until('level 2 is being played', (x) => x.coins > 0 && x.currentLevel === 2);
+  const won = await until('level 2 is next', (x) => x.coins > 0 && x.currentLevel === 2);
   // Every commit is written back to the browser's storage; the last one has landed when no
   // write is under way.
   await page.waitForFunction(() => Module.pinflickPersisted > 0, { timeout: 10000 });
@@ -252,6 +262,9 @@ test('a reload keeps the coins and the opened level', async () => {
   const back = await state();
   assert.equal(back.coins, won.coins);
   assert.equal(back.currentLevel, 2, `level 2 is open after the reload: ${JSON.stringify(back)}`);
+  // The analytics stand-ins wrote to the player's folder, which came back with it.
+  const analytics = await page.evaluate(() => Module.FS.readFile('/persist/pinflick/analytics.jsonl', { encoding: 'utf8' }));
+  assert.match(analytics, /AdsToDoubleCoinOK/);
 });
 
 test('a mouse on a desktop browser presses buttons too', async () => {
