@@ -1,4 +1,4 @@
-// The browser build's figures for the README, measured in headless Chromium (scripts/web-figures
+// The browser build's figures for the README, measured in headless Chromium (bench/web-figures
 // runs it beside the desktop's): page load to the menu, cold and on a reload; the frame rate of
 // level 91 at the tier the quality governor settles on; the page's memory there.
 //
