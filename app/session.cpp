@@ -125,7 +125,8 @@ std::set<std::string>& CheckedFiles() {
 std::string CheckKey(const std::filesystem::path& file) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
-  const auto time = std::filesystem::last_write_time(file, ec).time_since_epoch().count();
+  // The tick count's type is the library's own (128 bits in some): as a long long, it prints anywhere.
+  const auto time = static_cast<long long>(std::filesystem::last_write_time(file, ec).time_since_epoch().count());
   return file.string() + "|" + std::to_string(ec ? 0 : size) + "|" + std::to_string(time);
 }
 

@@ -3,11 +3,16 @@
 #include "engine/audio/listener.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/synth.h"
+#include "engine/core/platform.h"
 #include "engine/core/log.h"
 #include "engine/data/resources.h"
 
 #include <SDL.h>
+#if defined(__EMSCRIPTEN__)
+#define Mix_GetError SDL_GetError
+#else
 #include <SDL_mixer.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +22,7 @@
 #include <string>
 #include <type_traits>
 
-#if defined(__unix__)
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
 #endif
 
@@ -34,7 +39,7 @@ int16_t ToS16(float x) {
   return static_cast<int16_t>(std::lround(std::clamp(x, -1.0f, 1.0f) * 32767.0f));
 }
 
-#if defined(__linux__) && !defined(__ANDROID__)
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
 extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 // ALSA prints its own lines to the terminal for every device it fails to open (a machine with no
@@ -63,7 +68,61 @@ struct MixCalls {
   std::string missing;  // why the calls are not there; empty when they all are
 };
 
-#if defined(__unix__)
+#if defined(__EMSCRIPTEN__)
+// A page has no SDL_mixer: the same few calls open SDL's own audio device, whose buffers start as
+// silence and go through the post-mix as SDL_mixer's do. The browser lets it sound once the
+// player first touches the page.
+struct WebDevice {
+  SDL_AudioDeviceID id = 0;
+  SDL_AudioSpec spec{};
+  void (*postMix)(void*, Uint8*, int) = nullptr;
+  void* postMixData = nullptr;
+} g_webDevice;
+
+void FeedWebDevice(void*, Uint8* stream, int bytes) {
+  SDL_memset(stream, 0, static_cast<size_t>(bytes));
+  if (g_webDevice.postMix) g_webDevice.postMix(g_webDevice.postMixData, stream, bytes);
+}
+
+int OpenWebDevice(int rate, Uint16 format, int channels, int frames) {
+  SDL_AudioSpec want{};
+  want.freq = rate;
+  want.format = format;
+  want.channels = static_cast<Uint8>(channels);
+  want.samples = static_cast<Uint16>(frames);
+  want.callback = &FeedWebDevice;
+  g_webDevice.id = SDL_OpenAudioDevice(nullptr, 0, &want, &g_webDevice.spec, 0);
+  if (g_webDevice.id == 0) return -1;
+  SDL_PauseAudioDevice(g_webDevice.id, 0);
+  return 0;
+}
+
+int QueryWebDevice(int* rate, Uint16* format, int* channels) {
+  if (g_webDevice.id == 0) return 0;
+  *rate = g_webDevice.spec.freq;
+  *format = g_webDevice.spec.format;
+  *channels = g_webDevice.spec.channels;
+  return 1;
+}
+
+void CloseWebDevice() {
+  if (g_webDevice.id != 0) SDL_CloseAudioDevice(g_webDevice.id);
+  g_webDevice = {};
+}
+
+int AllocateNoChannels(int) { return 0; }
+
+void SetWebPostMix(void (*postMix)(void*, Uint8*, int), void* data) {
+  if (g_webDevice.id != 0) SDL_LockAudioDevice(g_webDevice.id);
+  g_webDevice.postMix = postMix;
+  g_webDevice.postMixData = data;
+  if (g_webDevice.id != 0) SDL_UnlockAudioDevice(g_webDevice.id);
+}
+
+MixCalls LoadMixCalls() {
+  return {&OpenWebDevice, &QueryWebDevice, &CloseWebDevice, &AllocateNoChannels, &SetWebPostMix, {}};
+}
+#elif defined(__unix__)
 MixCalls LoadMixCalls() {
   MixCalls calls;
   void* library = nullptr;
@@ -128,6 +187,10 @@ bool AudioSystem::Open() {
 
 void AudioSystem::OpenInBackground() {
   if (open_ || isOpening()) return;
+  if constexpr (!platform::kThreads) {
+    Open();
+    return;
+  }
   openerDone_.store(false);
   opener_ = std::thread([this] {
     opened_ = OpenDevice();

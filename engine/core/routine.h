@@ -17,7 +17,8 @@
 // variable: `WaitUntil done([p] { ... }); co_await done;`.
 #pragma once
 
-#include <coroutine>
+#include "engine/core/coroutine.h"
+
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -43,12 +44,12 @@ class Routine {
     WaitRequest wait;
     std::unique_ptr<std::function<bool()>> condition;  // of the WaitUntil in progress
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { throw; }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(Handle h) : h_(h) {}

@@ -1,6 +1,7 @@
 #include "engine/data/scene_loader.h"
 
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 #include "engine/data/data_error.h"
 #include "engine/data/registry.h"
 #include "engine/data/resources.h"
@@ -65,7 +66,8 @@ AsyncSceneLoad::AsyncSceneLoad(Engine& engine, Resources& resources, std::string
     return;
   }
   const std::string shown = resources_.ShownName(path);
-  if (readNow) {
+  // Where there are no threads the file is read at once; its items are still made ready frame by frame.
+  if (readNow || !platform::kThreads) {
     Read(path, shown);
   } else {
     worker_ = std::thread([this, path, shown] { Read(path, shown); });

@@ -5,6 +5,10 @@
 #include <SDL2/SDL_error.h>
 #include <SDL2/SDL_messagebox.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -18,6 +22,27 @@ DialogSettings& Settings() {
   return settings;
 }
 
+#if defined(__EMSCRIPTEN__)
+// In a page: the page's own dialog (#dialog in app/web/index.html), closed by its button; the game
+// goes on meanwhile, as it does beside a phone's dialog.
+EM_JS(int, ShowPageDialog, (const char* title, const char* message, const char* button), {
+  var box = document.getElementById('dialog');
+  if (!box) return 0;
+  document.getElementById('dialog-title').textContent = UTF8ToString(title);
+  document.getElementById('dialog-text').textContent = UTF8ToString(message);
+  var ok = document.getElementById('dialog-ok');
+  ok.textContent = UTF8ToString(button);
+  ok.onclick = function() { box.style.display = 'none'; };
+  box.style.display = 'flex';
+  return 1;
+});
+
+bool ShowMessageBox(const std::string& title, const std::string& message, const std::string& button) {
+  if (ShowPageDialog(title.c_str(), message.c_str(), button.c_str())) return true;
+  log::Warn("Dialog: the page has no dialog to show \"{}\"", title);
+  return false;
+}
+#else
 bool ShowMessageBox(const std::string& title, const std::string& message, const std::string& button) {
   SDL_MessageBoxButtonData buttons[1] = {};
   buttons[0].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
@@ -34,6 +59,7 @@ bool ShowMessageBox(const std::string& title, const std::string& message, const 
   log::Warn("Dialog: no message box could be shown: {}", SDL_GetError());
   return false;
 }
+#endif
 
 }  // namespace
 

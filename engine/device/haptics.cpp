@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -31,12 +35,26 @@ SDL_Haptic* Device() {
   return device;
 }
 
+#if defined(__EMSCRIPTEN__)
+// In a page: the browser's vibration, where the phone and the browser have it (no strength: a
+// vibration is on or off); a line in the log, once, where not.
+EM_JS(int, PageVibrate, (int milliseconds), {
+  if (navigator.vibrate && navigator.vibrate(milliseconds)) return 1;
+  if (!Module.pinflickNoVibrate) console.log('Haptics: this browser cannot vibrate');
+  Module.pinflickNoVibrate = true;
+  return 0;
+});
+#endif
+
 }  // namespace
 
 bool Rumble(float strength, int milliseconds) {
   strength = std::clamp(strength, 0.0f, 1.0f);
   milliseconds = std::max(milliseconds, 0);
   if (const Rumbler& r = Replacement()) return r(strength, milliseconds);
+#if defined(__EMSCRIPTEN__)
+  return PageVibrate(milliseconds);
+#endif
   SDL_Haptic* device = Device();
   return device && SDL_HapticRumblePlay(device, strength, static_cast<Uint32>(milliseconds)) == 0;
 }

@@ -1,5 +1,7 @@
 #include "engine/device/independent_clock.h"
 
+#include "engine/core/platform.h"
+
 #include <spdlog/spdlog.h>
 
 #include <mutex>
@@ -79,6 +81,12 @@ void IndependentClock::RequestSync() {
     first = !shared_->failedAt;
   }
   Logger logger = spdlog::default_logger();
+  if constexpr (!platform::kThreads) {
+    // A page can send no UDP: the clock stays unsynced, as it does offline, and says so once.
+    Record(*shared_, SntpResult::Failure(SntpError::Socket));
+    if (first && logger) logger->info("independent clock: a browser page cannot ask a time server; the device's time is used");
+    return;
+  }
   // Retries while offline stay quiet; the first query says where the time comes from.
   if (first && logger) logger->info("independent clock: asking {}:{} for the time", server_->host, server_->port);
   try {

@@ -5,6 +5,10 @@
 #include <SDL2/SDL_clipboard.h>
 #include <SDL2/SDL_error.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -18,8 +22,22 @@ ShareSettings& Settings() {
   return settings;
 }
 
+#if defined(__EMSCRIPTEN__)
+// In a page: the browser's clipboard, where it offers one (a secure page, a recent browser).
+EM_JS(int, WritePageClipboard, (const char* text), {
+  if (!navigator.clipboard || !navigator.clipboard.writeText) return 0;
+  navigator.clipboard.writeText(UTF8ToString(text)).catch(function(e) { console.log('Share: the clipboard refused the text: ' + e); });
+  return 1;
+});
+#endif
+
 bool WriteClipboard(const std::string& text) {
   if (const ClipboardWriter& writer = Settings().writer) return writer(text);
+#if defined(__EMSCRIPTEN__)
+  if (WritePageClipboard(text.c_str())) return true;
+  log::Info("Share: this browser offers no clipboard to the page");
+  return false;
+#endif
   if (SDL_SetClipboardText(text.c_str()) == 0) return true;
   log::Warn("Share: the clipboard refused the text: {}", SDL_GetError());
   return false;

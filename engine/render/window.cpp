@@ -1,5 +1,7 @@
 #include "engine/render/window.h"
 
+#include "engine/core/platform.h"
+
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
@@ -167,8 +169,10 @@ WindowEvents Window::PumpEvents(Input& input) {
   return out;
 }
 
+// A page must hand control back to the browser between two frames: there the browser paces them
+// and neither waits.
 void Window::WaitForEvent(double s) {
-  if (s <= 0) return;
+  if (s <= 0 || platform::kCalledEachFrame) return;
   SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(s * 1000.0)));
 }
 
@@ -179,7 +183,7 @@ void Window::Present() {
 double Window::Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency()); }
 
 void Window::SleepSeconds(double s) {
-  if (s > 0) SDL_Delay(static_cast<Uint32>(s * 1000.0));
+  if (s > 0 && !platform::kCalledEachFrame) SDL_Delay(static_cast<Uint32>(s * 1000.0));
 }
 
 }  // namespace engine

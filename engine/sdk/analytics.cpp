@@ -1,6 +1,7 @@
 #include "engine/sdk/analytics.h"
 
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 #include "engine/device/date_time.h"
 #include "engine/sdk/fresh_sdks.h"
 
@@ -13,6 +14,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -198,6 +200,16 @@ void SecondAnalytics::CheckAndFixDependenciesAsync(std::function<void(Dependency
   SecondState& s = Second();
   s.JoinWorker();
   std::lock_guard lock(s.mutex);
+  if constexpr (!platform::kThreads) {
+    // Without threads the simulated wait is a timer that answers between two frames.
+    using Answer = std::pair<std::function<void(DependencyStatus)>, DependencyStatus>;
+    auto* answer = new Answer(std::move(completion), s.result);
+    platform::RunLater(std::chrono::duration<double>(s.delay).count(), [](void* data) {
+      const std::unique_ptr<Answer> owned(static_cast<Answer*>(data));
+      if (owned->first) owned->first(owned->second);
+    }, answer);
+    return;
+  }
   s.worker = std::thread([&s, status = s.result, delay = s.delay, completion = std::move(completion)] {
     s.Wait(delay);
     if (completion) completion(status);

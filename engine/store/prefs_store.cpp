@@ -1,6 +1,7 @@
 #include "engine/store/prefs_store.h"
 
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 
 #include <sqlite3.h>
 
@@ -400,6 +401,7 @@ bool PrefsStore::Save() {
   ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   if (ok) {
     held_.clear();
+    platform::PersistFiles();
     return true;
   }
   const std::string cause = upsert_ ? sqlite3_errmsg(db) : "the store is open for reading only";
