@@ -409,7 +409,7 @@ struct Renderer::Impl {
   bool gpuTried = false;
   std::vector<Instance> uiInstance;  // one mesh of the interface at a time
   GpuMesh* particle = nullptr;        // the piece of a particle burst
-  const DirectionalLight noLight;     // how a scene without a light is lit
+  const DirectionalLight noLight{};   // how a scene without a light is lit
 
   // What a frame may draw, kept as the components come and go.
   Listed<Camera> cameras;

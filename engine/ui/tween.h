@@ -92,12 +92,13 @@ class Tween : public Component {
 };
 
 // A tween of one value of its object, moved in a straight line from `from` to `to` (of type V,
-// kFrom and kTo on every axis unless set) and shown by kShow.
-template <class V, float kFrom, float kTo, void (*kShow)(GameObject&, const V&)>
+// kFrom and kTo on every axis unless set) and shown by kShow. The first values are whole numbers:
+// not every compiler the game is built with takes a float as a template argument.
+template <class V, int kFrom, int kTo, void (*kShow)(GameObject&, const V&)>
 class ValueTween : public Tween {
  public:
-  V from{kFrom};
-  V to{kTo};
+  V from{static_cast<float>(kFrom)};
+  V to{static_cast<float>(kTo)};
 
  protected:
   void Apply(float eased) override { kShow(gameObject(), from + (to - from) * eased); }
@@ -112,12 +113,12 @@ void WidgetAlpha(GameObject& object, const float& alpha);  // of the Widget on t
 }  // namespace tween_values
 
 // The local position of its object.
-using TweenPosition = ValueTween<glm::vec3, 0.0f, 0.0f, tween_values::LocalPosition>;
+using TweenPosition = ValueTween<glm::vec3, 0, 0, tween_values::LocalPosition>;
 // The local scale of its object.
-using TweenScale = ValueTween<glm::vec3, 1.0f, 1.0f, tween_values::LocalScale>;
+using TweenScale = ValueTween<glm::vec3, 1, 1, tween_values::LocalScale>;
 // The local rotation of its object, as Euler degrees.
-using TweenRotation = ValueTween<glm::vec3, 0.0f, 0.0f, tween_values::LocalEulerAngles>;
+using TweenRotation = ValueTween<glm::vec3, 0, 0, tween_values::LocalEulerAngles>;
 // The alpha of the Widget on its object.
-using TweenAlpha = ValueTween<float, 0.0f, 1.0f, tween_values::WidgetAlpha>;
+using TweenAlpha = ValueTween<float, 0, 1, tween_values::WidgetAlpha>;
 
 }  // namespace engine
