@@ -22,8 +22,9 @@ struct Rgba {
 
 // 0xRRGGBB with an opacity of 0..1.
 constexpr Rgba Hex(uint32_t rgb, float alpha = 1.0f) {
+  // An opacity is never below 0, so adding a half rounds it.
   return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb),
-          static_cast<uint8_t>(alpha * 255.0f + 0.5f)};
+          static_cast<uint8_t>(alpha * 255.0f + 0.5f)};  // NOLINT(bugprone-incorrect-roundings)
 }
 
 // The game's palette, as the screens use it.

@@ -620,7 +620,8 @@ std::vector<Shot> Grid(double maxDegrees, double stepDegrees, const std::vector<
   std::vector<Shot> out;
   std::set<std::tuple<int, int, int>> seen;
   for (int dz : pulls) {
-    for (double a = -maxDegrees; a <= maxDegrees + 1e-9; a += stepDegrees) {
+    // The fan's angles as they have always been summed: the same angles, the same tries.
+    for (double a = -maxDegrees; a <= maxDegrees + 1e-9; a += stepDegrees) {  // NOLINT(clang-analyzer-security.FloatLoopCounter)
       for (int d : delays) {
         const Shot s{DxFor(a, dz), dz, d};
         if (seen.insert({s.dx, s.dz, s.delay}).second) out.push_back(s);

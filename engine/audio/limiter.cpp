@@ -9,7 +9,7 @@ Limiter::Limiter(int sampleRate, LimiterSettings settings)
     : ceiling_(std::pow(10.0f, std::min(settings.ceilingDb, 0.0f) / 20.0f)),
       release_(1.0f - std::exp(-1.0f / (std::max(settings.releaseSeconds, 1e-4f) * float(sampleRate)))),
       length_(std::max(1, static_cast<int>(std::lround(settings.lookaheadSeconds * float(sampleRate))))) {
-  delay_.resize(static_cast<size_t>(2 * length_));
+  delay_.resize(2 * static_cast<size_t>(length_));
   needed_.resize(static_cast<size_t>(length_));
   held_.resize(static_cast<size_t>(length_));
   Reset();

@@ -80,7 +80,8 @@ struct WaitAwaiter {
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) {
     h.promise().wait = request;
-    h.promise().condition.reset(request.until);
+    // The analyser does not follow the awaiter into the coroutine frame; `until` is always set.
+    h.promise().condition.reset(request.until);  // NOLINT(clang-analyzer-core.CallAndMessage)
   }
   void await_resume() const noexcept {}
 };

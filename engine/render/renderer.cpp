@@ -209,7 +209,8 @@ glm::ivec4 ChangedPixels(const std::vector<UiVertex>& before, const std::vector<
   if (before.size() != now.size() || (list && !list->meshes.empty()) || !UiSystem::Exists()) return {0, 0, -1, -1};
   glm::vec2 lo(1e30f), hi(-1e30f);
   for (size_t q = 0; q + 4 <= now.size(); q += 4) {
-    if (std::memcmp(&before[q], &now[q], 4 * sizeof(UiVertex)) == 0) continue;
+    // Bit for bit: a value that compares equal but differs in its bits (0 and -0) only redraws.
+    if (std::memcmp(&before[q], &now[q], 4 * sizeof(UiVertex)) == 0) continue;  // NOLINT(bugprone-suspicious-memory-comparison)
     for (size_t i = q; i < q + 4; ++i) {
       lo = glm::min(lo, glm::min(before[i].pos, now[i].pos));
       hi = glm::max(hi, glm::max(before[i].pos, now[i].pos));

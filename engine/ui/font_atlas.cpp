@@ -272,7 +272,9 @@ struct FontAtlas::Impl {
         const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
         const float outside = std::sqrt(outer[i]) - std::sqrt(inner[i]);
         const float v = 0.5f - outside / (2.0f * spread);
-        out[static_cast<ptrdiff_t>(y) * stride + x] = static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+        // Clamped to 0..1 first, so adding a half rounds.
+        out[static_cast<ptrdiff_t>(y) * stride + x] =
+            static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);  // NOLINT(bugprone-incorrect-roundings)
       }
     }
   }
