@@ -8,6 +8,7 @@
 #include "engine/render/render_types.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "counted_new.h"
 #include "offscreen_picture.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <string>
 
 // Every operator new of the program so far (counted_new.cpp).
-long CountedAllocations();
 
 namespace {
 

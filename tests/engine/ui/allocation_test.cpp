@@ -1,24 +1,9 @@
 // The layout runs every frame: once warmed up it must not allocate. Every operator new of this
 // test program is counted.
+#include "counted_new.h"
 #include "ui_world.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace ui_test {
 namespace {
@@ -38,10 +23,10 @@ TEST(AllocationTest, ALaidOutScreenIsLaidOutAgainWithoutAllocating) {
   world.ui.Layout();
   world.ui.Layout();
 
-  const long before = g_allocations.load();
+  const long before = CountedAllocations();
   ASSERT_GT(before, 0) << "the counter sees this program's allocations";
   for (int i = 0; i < 10; ++i) world.ui.Layout();
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(CountedAllocations() - before, 0);
   EXPECT_EQ(world.ui.lastLayout().size(), 1u + 4 * (1 + 12 * 2));
 }
 
