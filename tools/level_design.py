@@ -224,11 +224,11 @@ DESIGN = [
     # wide gaps, and the plan asks only which rack to take first and when.
     L(3, aimed_rack(2, -1.0, -4.5) + aimed_rack(2, 1.4, -3.0), [slider(0.7, -5.5, 2.7, 1.2, 0.4)],
       note="wait for the gap"),
-    L(3, aimed_rack(2, -1.3, -3.0) + aimed_rack(2, 1.0, -4.6), [slider(-0.65, -5.5, -2.7, 1.8, 0.35),
+    L(3, aimed_rack(2, -1.2, -3.3) + aimed_rack(2, 1.0, -4.6), [slider(-0.65, -5.5, -2.7, 1.8, 0.35),
                                                             slider(0.74, -5.5, 2.7, 1.8, 0.35)], note="two sliders"),
     L(3, aimed_rack(2, -1.3, -3.2) + aimed_rack(2, 1.0, -4.3), [slider(-0.5, -5.6, 2.7, 3.0, 0.6)],
       note="a long slider"),
-    L(3, aimed_rack(2, 1.4, -3.0) + aimed_rack(2, -1.0, -4.5), [slider(-0.7, -5.5, -2.7, 1.2, 0.4),
+    L(3, aimed_rack(2, 1.3, -3.2) + aimed_rack(2, -1.0, -4.5), [slider(-0.7, -5.5, -2.7, 1.2, 0.4),
                                                             wall(0, -3.8, 0, 0.4)], note="slider and wall"),
     L(3, aimed_rack(2, 1.4, -3.0) + aimed_rack(2, -1.0, -4.2), [slider(-0.4, -6.5, -1.6, 1.5, 0.3),
                                                             slider(0.84, -5.0, 1.6, 1.2, 0.35)], note="two in a row"),
@@ -237,7 +237,7 @@ DESIGN = [
     # 27-31: turning walls.
     L(3, aimed_rack(2, -1.4, -3.0) + aimed_rack(2, 1.0, -4.2), [turner(0, -5.0, 1.0, 0.6, 60)],
       note="a turning wall"),
-    L(2, aimed_rack(2, -1.4, -3.0) + aimed_rack(2, 1.1, -4.3), [turner(-2.0, -5.0, 1.5, 0.6, 60),
+    L(2, aimed_rack(2, -1.2, -3.3) + aimed_rack(2, 1.1, -4.3), [turner(-2.0, -5.0, 1.5, 0.6, 60),
                                                             turner(2.0, -5.0, -1.5, 0.6, -60)], note="two turning walls"),
     L(3, aimed_rack(2, 1.2, -3.4) + aimed_rack(2, -1.0, -4.4), [turner(2.0, -5.0, -1.2, 1.3, -60)],
       note="a long turner"),
