@@ -252,7 +252,7 @@ DESIGN = [
     L(3, aimed_rack(2, 1.3, -3.2) + aimed_rack(2, -1.0, -4.3), [riser(0, -5.3, 1.2, 1.6, 1.4),
                                                             wall(-2.6, -5.3, 0, 1.0), wall(2.6, -5.3, 0, 1.0)],
       note="under the rising wall"),
-    L(2, aimed_rack(2, -1.3, -3.2) + aimed_rack(2, 1.0, -4.3), [riser(0, -6.2, 1.0, 1.8, 2.0),
+    L(2, aimed_rack(2, -1.2, -3.3) + aimed_rack(2, 1.0, -4.5), [riser(0, -6.2, 1.0, 1.8, 2.0),
                                                             riser(0, -5.2, 0.9, 1.8, 2.0)], note="two risers"),
     L(3, aimed_rack(2, -1.2, -3.4) + [(1.3, -2.0)], [riser(0, -5.5, 1.2, 1.6, 1.5)] + roof(1.0, -2.0, 2.0, 1.6),
       camera=True, note="a pin under the roof: the camera button"),
