@@ -127,10 +127,11 @@ def turner(x, z, speed=1.5, w=1.0, rot=0.0):
     return ("RotateWall", x, z, rot, (w, 1.0, 1.0), {"roateSpeed": round(_turn(speed, w), 3)})
 
 
-def riser(x, z, speed=1.2, top=1.5, w=1.0):
-    """Rises from the lane to `top` and sinks again: the ball passes under it while it is up."""
+def riser(x, z, speed=1.2, top=1.5, w=1.0, lift=0.0):
+    """Rises from the lane to `top` and sinks again: the ball passes under it while it is up. It
+    starts `lift` above the lane, on its way up."""
     speed = min(PUSH_LIMIT, 0.4 * speed)
-    return ("MoveUpWall", x, z, 0.0, (w, 1.0, 1.0), {"moveUpSpeed": speed, "moveUpLengthAbs": top})
+    return ("MoveUpWall", x, z, 0.0, (w, 1.0, 1.0), {"moveUpSpeed": speed, "moveUpLengthAbs": top}, lift)
 
 
 def pad(x, z, rot=0.0):
@@ -252,8 +253,8 @@ DESIGN = [
     L(3, aimed_rack(2, 1.3, -3.2) + aimed_rack(2, -1.0, -4.3), [riser(0, -5.3, 1.2, 1.6, 1.4),
                                                             wall(-2.6, -5.3, 0, 1.0), wall(2.6, -5.3, 0, 1.0)],
       note="under the rising wall"),
-    L(2, aimed_rack(2, -1.2, -3.3) + aimed_rack(2, 1.0, -4.5), [riser(0, -6.2, 1.0, 1.8, 2.0),
-                                                            riser(0, -5.2, 0.9, 1.8, 2.0)], note="two risers"),
+    L(2, aimed_rack(2, -1.4, -3.0) + aimed_rack(2, 1.0, -4.5), [riser(0, -6.2, 1.25, 2.0, 2.0, 0.9),
+                                                            riser(0, -5.2, 1.0, 2.0, 2.0, 0.9)], note="two risers"),
     L(3, aimed_rack(2, -1.2, -3.4) + [(1.3, -2.0)], [riser(0, -5.5, 1.2, 1.6, 1.5)] + roof(1.0, -2.0, 2.0, 1.6),
       camera=True, note="a pin under the roof: the camera button"),
     L(3, aimed_rack(2, 1.4, -3.0) + aimed_rack(2, -1.0, -4.3), [riser(-0.9, -5.2, 1.4, 1.6, 0.55),
