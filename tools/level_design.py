@@ -227,7 +227,7 @@ DESIGN = [
       note="wait for the gap"),
     L(3, aimed_rack(2, -1.2, -3.3) + aimed_rack(2, 1.0, -4.6), [slider(-0.65, -5.5, -2.7, 1.8, 0.35),
                                                             slider(0.74, -5.5, 2.7, 1.8, 0.35)], note="two sliders"),
-    L(3, aimed_rack(2, -1.3, -3.2) + aimed_rack(2, 1.0, -4.3), [slider(-0.5, -5.6, 2.7, 3.0, 0.6)],
+    L(3, aimed_rack(2, -1.4, -3.1) + aimed_rack(2, 1.0, -4.3), [slider(-0.5, -5.6, 2.7, 3.0, 0.6)],
       note="a long slider"),
     L(3, aimed_rack(2, 1.3, -3.2) + aimed_rack(2, -1.0, -4.5), [slider(-0.7, -5.5, -2.7, 1.2, 0.4),
                                                             wall(0, -3.8, 0, 0.4)], note="slider and wall"),
@@ -250,7 +250,7 @@ DESIGN = [
     # 32: breather.
     L(3, aimed_rack(4, 0.6, -2.8), note="breather"),
     # 33-37: rising walls (the ball passes under while they are up).
-    L(3, aimed_rack(2, 1.3, -3.2) + aimed_rack(2, -1.0, -4.3), [riser(0, -5.3, 1.2, 1.6, 1.4),
+    L(3, aimed_rack(2, 1.35, -3.1) + aimed_rack(2, -1.0, -4.3), [riser(0, -5.3, 1.2, 1.6, 1.4),
                                                             wall(-2.6, -5.3, 0, 1.0), wall(2.6, -5.3, 0, 1.0)],
       note="under the rising wall"),
     L(2, aimed_rack(2, -1.4, -3.0) + aimed_rack(2, 1.0, -4.5), [riser(0, -6.2, 1.25, 2.0, 2.0, 0.9),
