@@ -255,7 +255,7 @@ DESIGN = [
       note="under the rising wall"),
     L(2, aimed_rack(2, -1.4, -3.0) + aimed_rack(2, 1.0, -4.5), [riser(0, -6.2, 1.25, 2.0, 2.0, 0.9),
                                                             riser(0, -5.2, 1.0, 2.0, 2.0, 0.9)], note="two risers"),
-    L(3, aimed_rack(2, -1.2, -3.4) + [(1.3, -2.0)], [riser(0, -5.5, 1.2, 1.6, 1.5)] + roof(1.0, -2.0, 2.0, 1.6),
+    L(3, aimed_rack(2, -1.3, -3.3) + [(1.3, -2.0)], [riser(0, -5.5, 1.2, 1.6, 1.5)] + roof(1.0, -2.0, 2.0, 1.6),
       camera=True, note="a pin under the roof: the camera button"),
     L(3, aimed_rack(2, 1.4, -3.0) + aimed_rack(2, -1.0, -4.3), [riser(-0.9, -5.2, 1.4, 1.6, 0.55),
                                                             riser(0.9, -5.2, 1.0, 1.6, 0.55),
