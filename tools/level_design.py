@@ -219,10 +219,11 @@ DESIGN = [
     L(2, rack(3, 0, 7.5) + column(2, -4, 6.5), [tri(-1.6, 3.0), tri(1.6, 3.0)], note="two wedges"),
     # 20: breather.
     L(3, rack(4, -1.0, 6.0), note="breather"),
-    # 21-25: sliding walls. From here on most levels stand two racks, one for each ball, turned to
-    # face the shooter and standing near, so that each falls whole to a thumb's pull some 70 % of
-    # the time and a plan of two pulls wins about half the time; the walls move slowly and open
-    # wide gaps, and the plan asks only which rack to take first and when.
+    # 21-25: sliding walls. From here on most levels stand two racks of three pins, one for each
+    # ball, turned to face the shooter: one near, which a thumb's pull fells whole some four times
+    # in five, and one a little further, some two times in three, so that a plan of two pulls wins
+    # about half the time (a rack of six pins scatters at a full pull and leaves a pin). The walls
+    # move slowly and open wide gaps; the plan asks which rack to take first and when.
     L(3, aimed_rack(2, -1.0, -4.5) + aimed_rack(2, 1.4, -3.0), [slider(0.7, -5.5, 2.7, 1.2, 0.4)],
       note="wait for the gap"),
     L(3, aimed_rack(2, -1.2, -3.3) + aimed_rack(2, 1.0, -4.6), [slider(-0.65, -5.5, -2.7, 1.8, 0.35),
