@@ -127,10 +127,11 @@ def turner(x, z, speed=1.5, w=1.0, rot=0.0):
     return ("RotateWall", x, z, rot, (w, 1.0, 1.0), {"roateSpeed": round(_turn(speed, w), 3)})
 
 
-def riser(x, z, speed=1.2, top=1.5, w=1.0):
-    """Rises from the lane to `top` and sinks again: the ball passes under it while it is up."""
+def riser(x, z, speed=1.2, top=1.5, w=1.0, lift=0.0):
+    """Rises from the lane to `top` and sinks again: the ball passes under it while it is up. It
+    starts `lift` above the lane, on its way up."""
     speed = min(PUSH_LIMIT, 0.4 * speed)
-    return ("MoveUpWall", x, z, 0.0, (w, 1.0, 1.0), {"moveUpSpeed": speed, "moveUpLengthAbs": top})
+    return ("MoveUpWall", x, z, 0.0, (w, 1.0, 1.0), {"moveUpSpeed": speed, "moveUpLengthAbs": top}, lift)
 
 
 def pad(x, z, rot=0.0):
@@ -222,15 +223,16 @@ DESIGN = [
     L(2, rack(4, 0, -1.0, 0.34, 0.5), [tri(-1.1, -4.0, 180, 0.5), tri(1.1, -4.0, 180, 0.5)], note="two wedges"),
     # 20: breather.
     L(3, rack(4, 1.0, -4.6, 0.34, 0.5), note="breather"),
-    # 21-25: sliding walls. From here on most levels stand two racks, one for each ball, turned to
-    # face the shooter and standing near, so that each falls whole to a thumb's pull some 70 % of
-    # the time and a plan of two pulls wins about half the time; the walls move slowly and open
-    # wide gaps, and the plan asks only which rack to take first and when.
+    # 21-25: sliding walls. From here on most levels stand two racks of three pins, one for each
+    # ball, turned to face the shooter: one near, which a thumb's pull fells whole some four times
+    # in five, and one a little further, some two times in three, so that a plan of two pulls wins
+    # about half the time (a rack of six pins scatters at a full pull and leaves a pin). The walls
+    # move slowly and open wide gaps; the plan asks which rack to take first and when.
     L(3, aimed_rack(2, -1.0, -4.5) + aimed_rack(2, 1.4, -3.0), [slider(0.7, -5.5, 2.7, 1.2, 0.4)],
       note="wait for the gap"),
-    L(3, aimed_rack(2, -1.3, -3.0) + aimed_rack(2, 1.0, -4.6), [slider(-0.55, -6.0, -2.7, 1.6, 0.35),
-                                                            slider(0.76, -5.4, 2.7, 1.0, 0.35)], note="two sliders"),
-    L(3, aimed_rack(2, -1.5, -3.0) + aimed_rack(2, 1.0, -4.3), [slider(-0.5, -5.6, 2.7, 3.0, 0.6)],
+    L(3, aimed_rack(2, -1.2, -3.3) + aimed_rack(2, 1.0, -4.6), [slider(-0.65, -5.5, -2.7, 1.8, 0.35),
+                                                            slider(0.74, -5.5, 2.7, 1.8, 0.35)], note="two sliders"),
+    L(3, aimed_rack(2, -1.4, -3.1) + aimed_rack(2, 1.0, -4.3), [slider(-0.5, -5.6, 2.7, 3.0, 0.6)],
       note="a long slider"),
     L(3, aimed_rack(2, 1.3, -3.2) + aimed_rack(2, -1.0, -4.5), [slider(-0.7, -5.5, -2.7, 1.2, 0.4),
                                                             wall(0, -3.8, 0, 0.4)], note="slider and wall"),
@@ -241,24 +243,24 @@ DESIGN = [
     # 27-31: turning walls.
     L(3, aimed_rack(2, -1.4, -3.0) + aimed_rack(2, 1.0, -4.2), [turner(0, -5.0, 1.0, 0.6, 60)],
       note="a turning wall"),
-    L(2, aimed_rack(2, -1.8, -2.5) + aimed_rack(2, 1.1, -4.3), [turner(-1.9, -5.0, 1.5, 0.6, 60),
-                                                            turner(1.9, -5.0, -1.5, 0.6, -60)], note="two turning walls"),
-    L(3, aimed_rack(2, 1.4, -3.0) + aimed_rack(2, -1.0, -4.4), [turner(1.6, -5.0, -1.2, 1.3, -60)],
+    L(2, aimed_rack(2, -1.2, -3.3) + aimed_rack(2, 1.1, -4.3), [turner(-2.0, -5.0, 1.5, 0.6, 60),
+                                                            turner(2.0, -5.0, -1.5, 0.6, -60)], note="two turning walls"),
+    L(3, aimed_rack(2, 1.2, -3.4) + aimed_rack(2, -1.0, -4.4), [turner(2.0, -5.0, -1.2, 1.3, -60)],
       note="a long turner"),
-    L(3, aimed_rack(2, -1.0, -4.3) + aimed_rack(2, 1.5, -3.2), [turner(-1.5, -5.3, 1.0, 0.6, 60),
+    L(3, aimed_rack(2, -1.0, -4.3) + aimed_rack(2, 1.2, -3.5), [turner(-1.5, -5.3, 1.0, 0.6, 60),
                                                             turner(1.6, -5.3, -1.0, 0.6, -60)],
       note="turners before each rack"),
-    L(2, aimed_rack(2, -1.5, -2.5) + aimed_rack(2, 1.0, -4.4), [turner(1.3, -6.0, 1.5, 0.5, 60),
+    L(2, aimed_rack(2, -1.2, -3.4) + aimed_rack(2, 1.0, -4.4), [turner(1.3, -6.0, 1.5, 0.5, 60),
                                                             turner(-1.6, -4.5, -1.5, 0.5)], note="two in a row"),
     # 32: breather.
     L(3, aimed_rack(4, 0.6, -2.8), note="breather"),
     # 33-37: rising walls (the ball passes under while they are up).
-    L(3, aimed_rack(2, 1.4, -3.0) + aimed_rack(2, -1.0, -4.3), [riser(0, -5.3, 1.2, 1.6, 1.4),
+    L(3, aimed_rack(2, 1.35, -3.1) + aimed_rack(2, -1.0, -4.3), [riser(0, -5.3, 1.2, 1.6, 1.4),
                                                             wall(-2.6, -5.3, 0, 1.0), wall(2.6, -5.3, 0, 1.0)],
       note="under the rising wall"),
-    L(2, aimed_rack(2, -1.5, -2.8) + aimed_rack(2, 1.0, -4.3), [riser(0, -6.2, 1.5, 1.6, 2.0),
-                                                            riser(0, -5.2, 1.0, 1.6, 2.0)], note="two risers"),
-    L(3, aimed_rack(2, -1.5, -3.0) + [(1.3, -2.0)], [riser(0, -5.5, 1.2, 1.6, 1.5)] + roof(1.0, -2.0, 2.0, 1.6),
+    L(2, aimed_rack(2, -1.4, -3.0) + aimed_rack(2, 1.0, -4.5), [riser(0, -6.2, 1.25, 2.0, 2.0, 0.9),
+                                                            riser(0, -5.2, 1.0, 2.0, 2.0, 0.9)], note="two risers"),
+    L(3, aimed_rack(2, -1.3, -3.3) + [(1.3, -2.0)], [riser(0, -5.5, 1.2, 1.6, 1.5)] + roof(1.0, -2.0, 2.0, 1.6),
       camera=True, note="a pin under the roof: the camera button"),
     L(3, aimed_rack(2, 1.4, -3.0) + aimed_rack(2, -1.0, -4.3), [riser(-0.9, -5.2, 1.4, 1.6, 0.55),
                                                             riser(0.9, -5.2, 1.0, 1.6, 0.55),
