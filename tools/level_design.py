@@ -241,8 +241,8 @@ DESIGN = [
     L(3, rack(3, -1.5, 6.0) + rack(3, 1.5, 6.0), note="breather"),
     # 39-43: speed pads.
     L(3, rack(2, 0, -2.0, 0.34, 0.5), [pad(0, -5.0)], note="a speed pad"),
-    L(3, rack(3, -1.5, -2.0, 0.34, 0.5), [pad(-0.6, -5.5, -15)], note="the pad points the way"),
-    L(3, rack(3, 0, -1.5, 0.34, 0.5), [pad(0, -6.2), pad(0, -3.6)], note="two pads"),
+    L(3, rack(2, -1.5, -2.0, 0.34, 0.5), [pad(-0.6, -5.5, -15)], note="the pad points the way"),
+    L(3, rack(2, 0, -0.5, 0.34, 0.5), [pad(0, -6.3), pad(0, -3.0)], note="two pads"),
     L(3, rack(2, 0, -1.5, 0.34, 0.5), [pad(0, -6.2), slider(0, -3.4, 3.5, 3.0, 0.45)], note="fast past the slider"),
     L(2, rack(2, 0, -1.5, 0.34, 0.5), [pad(-1.5, -5.5, 12), pad(1.5, -5.5, -12), wall(0, -3.8, 0, 0.4)],
       note="pads left and right"),
@@ -266,7 +266,7 @@ DESIGN = [
       things=[bomb(0, 4.7)], note="the bomb reaches behind the walls"),
     L(3, row(5, 0, 1.5, 0.34) + rack(2, -2.6, 0.0, 0.34, 0.5) + rack(2, 2.6, 0.0, 0.34, 0.5),
       [slider(0, -3.5, 2.0, 2.0, 0.6)], things=[bomb(-1.3, 0.2), bomb(1.3, 0.2)], note="bombs behind a slider"),
-    L(3, rack(3, 0, 0.0, 0.34, 0.5), [tri(0, -3.2, 180, 0.6)], things=[bomb(-1.3, 0.2), bomb(1.3, 0.2)],
+    L(3, rack(3, 0, 0.5, 0.34, 0.5), [tri(0, -3.0, 180, 0.5)], things=[bomb(-1.4, 0.5), bomb(1.4, 0.5)],
       note="round the wedge to the bombs"),
     # 57: breather.
     L(3, rack(3, 0, 6.0), things=[bomb(-2.5, 6.5), bomb(2.5, 6.5)], note="breather"),
