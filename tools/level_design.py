@@ -249,7 +249,7 @@ DESIGN = [
     # 44: breather.
     L(3, rack(4, -0.5, -2.2, 0.34, 0.5), note="breather"),
     # 45-49: turning circles.
-    L(3, rack(3, 0.5, -1.0, 0.34, 0.5), [circle(-1.0, -3.5, 1.2)], note="a turning circle"),
+    L(3, rack(3, 0.5, 0.0, 0.34, 0.5), [circle(-1.0, -3.0, 1.2)], note="a turning circle"),
     L(3, rack(3, 1.5, 1.5, 0.34, 0.5), [circle(1.8, -3.0, 1.2), wall(-1.5, -3.0, 0, 1.0)], note="circle and wall"),
     L(3, rack(4, 0, -1.0, 0.34, 0.5), [circle(-1.8, -4.0, 1.0, 0.8), circle(1.8, -4.0, -1.0, 0.8)], note="two circles"),
     L(3, rack(4, 0, -0.5, 0.34, 0.5) + [(0, 2.3)], [circle(-1.2, -3.8, 1.2)] + roof(0, 1.6, 2.6, 2.4), camera=True,
@@ -258,10 +258,10 @@ DESIGN = [
     # 50: breather.
     L(3, rack(4, 0, -2.5, 0.34, 0.5) + row(2, -1.0, -0.5, 0.34) + row(2, 1.0, -0.5, 0.34), note="breather"),
     # 51-56: bombs.
-    L(3, rack(3, -1.5, 2.0, 0.34, 0.5) + rack(3, 1.5, 2.0, 0.34, 0.5), things=[bomb(0, 2.5)], note="a bomb between two racks"),
+    L(3, rack(3, -1.5, 4.0, 0.34, 0.5) + rack(3, 1.5, 4.0, 0.34, 0.5), things=[bomb(0, 4.5)], note="a bomb between two racks"),
     L(3, rack(4, 0, 0.0, 0.34, 0.5), [wall(0, -3.0, 0, 0.4)], things=[bomb(-1.5, 0.8), bomb(1.5, 0.8)], note="bombs beside the rack"),
-    L(3, rack(2, -3.0, 0.5, 0.34, 0.5) + rack(2, 0, 1.0, 0.34, 0.5) + rack(2, 3.0, 0.5, 0.34, 0.5),
-      things=[bomb(-1.5, 0.3), bomb(1.5, 0.3)], note="a chain of bombs"),
+    L(3, rack(2, -3.0, 1.2, 0.34, 0.5) + rack(2, 0, 1.7, 0.34, 0.5) + rack(2, 3.0, 1.2, 0.34, 0.5),
+      things=[bomb(-1.5, 1.0), bomb(1.5, 1.0)], note="a chain of bombs"),
     L(3, rack(3, -1.6, 4.5, 0.34, 0.5) + rack(3, 1.6, 4.5, 0.34, 0.5), [wall(-1.6, 0.5, 0, 0.8), wall(1.6, 0.5, 0, 0.8)],
       things=[bomb(0, 4.7)], note="the bomb reaches behind the walls"),
     L(3, row(5, 0, 1.5, 0.34) + rack(2, -2.6, 0.0, 0.34, 0.5) + rack(2, 2.6, 0.0, 0.34, 0.5),
