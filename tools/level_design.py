@@ -264,8 +264,8 @@ DESIGN = [
       things=[bomb(-1.5, 1.0), bomb(1.5, 1.0)], note="a chain of bombs"),
     L(3, rack(3, -1.6, 4.5, 0.34, 0.5) + rack(3, 1.6, 4.5, 0.34, 0.5), [wall(-1.6, 0.5, 0, 0.8), wall(1.6, 0.5, 0, 0.8)],
       things=[bomb(0, 4.7)], note="the bomb reaches behind the walls"),
-    L(3, row(5, 0, 1.5, 0.34) + rack(2, -2.6, 0.0, 0.34, 0.5) + rack(2, 2.6, 0.0, 0.34, 0.5),
-      [slider(0, -3.5, 2.0, 2.0, 0.6)], things=[bomb(-1.3, 0.2), bomb(1.3, 0.2)], note="bombs behind a slider"),
+    L(3, row(5, 0, 2.0, 0.34) + rack(2, -2.6, 0.5, 0.34, 0.5) + rack(2, 2.6, 0.5, 0.34, 0.5),
+      [slider(0, -3.5, 2.0, 2.0, 0.6)], things=[bomb(-1.3, 0.7), bomb(1.3, 0.7)], note="bombs behind a slider"),
     L(3, rack(3, 0, 0.5, 0.34, 0.5), [tri(0, -3.0, 180, 0.5)], things=[bomb(-1.4, 0.5), bomb(1.4, 0.5)],
       note="round the wedge to the bombs"),
     # 57: breather.
