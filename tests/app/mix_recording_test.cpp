@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ShotCase{"StrikeOnLevelOne", 1, "wait 0.5\ndrag 0.5 0.6 0.498148 0.396875 0.1\nwait 2\n", true, false,
                  Side::kCentre},
-        ShotCase{"BombsOnLevelFiftyTwo", 52, "wait 0.5\ndrag 0.5 0.6 0.514815 0.407292 0.1\nwait 3.8\n", true, true,
+        ShotCase{"BombsOnLevelFiftyTwo", 52, "wait 0.5\ndrag 0.5 0.6 0.529630 0.397917 0.1\nwait 3.8\n", true, true,
                  Side::kCentre},
         ShotCase{"PinsOnTheRight", 12, "wait 0.5\ndrag 0.5 0.6 0.542593 0.35 0.1\nwait 2\n", false, false,
                  Side::kRight, "pins_right_level.json"},

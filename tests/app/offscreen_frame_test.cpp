@@ -109,7 +109,7 @@ TEST_F(OffscreenFrame, TheSameScriptDrawsTheSamePictureHoweverBusyTheMachine) {
   // A bomb going off: its burst of pieces flies in random directions, and the frame is taken while
   // they fly. The runs share the machine with whatever else the test suite runs at the time.
   const std::string script = (dir_ / "bomb.txt").string();
-  std::ofstream(script) << "wait 0.5\ndrag 0.5 0.6 0.514815 0.407292 0.1\nwait 2\n";
+  std::ofstream(script) << "wait 0.5\ndrag 0.5 0.6 0.529630 0.397917 0.1\nwait 2\n";
   std::string pictures[2];
   for (int i = 0; i < 2; ++i) {
     std::filesystem::remove_all(dir_ / "data");
