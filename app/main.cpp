@@ -115,18 +115,23 @@ int main(int argc, char** argv) {
   std::string screenshot, liveState;
   app.add_option("--screenshot", screenshot, "render offscreen and write the last frame as a PNG");
   app.add_option("--live-state", liveState, "while running, keep the run's state as JSON in this file");
-  app.add_option("--quit-after", game.quitAfter, "stop cleanly after S seconds of real time")->check(CLI::PositiveNumber);
+  app.add_option("--quit-after", game.quitAfter, "stop cleanly after S seconds of real time")
+      ->check(CLI::PositiveNumber);
   app.add_option("--time-server", game.timeServer, "SNTP server (HOST[:PORT], or off) in place of the build setting");
   app.add_option("--style", game.style, "every level in one visual style: green, yellow, blue, purple or white")
       ->check(CLI::IsMember({"green", "yellow", "blue", "purple", "white"}));
   std::string quality;
   app.add_option("--quality", quality, "low, medium or high rendering; chosen from the device when absent")
       ->check(CLI::IsMember({"low", "medium", "high"}));
-  app.add_flag("--profile", game.profile, "time each frame's GPU passes and CPU systems; print the table at exit (F3: live)");
+  app.add_flag("--profile", game.profile,
+               "time each frame's GPU passes and CPU systems; print the table at exit (F3: live)");
   std::string windowSize;
   app.add_option("--window", windowSize, "the window's size in pixels, WIDTHxHEIGHT (default 540x960)")
-      ->check([](const std::string& text) { return ParseWindowSize(text) ? std::string() : "expected WIDTHxHEIGHT, each 64 to 8192"; });
-  app.add_option("--ads", game.ads, "simulated ads: watch (default), close-early, close-then-reward, skip, none, fail-load")
+      ->check([](const std::string& text) {
+        return ParseWindowSize(text) ? std::string() : "expected WIDTHxHEIGHT, each 64 to 8192";
+      });
+  app.add_option("--ads", game.ads,
+                 "simulated ads: watch (default), close-early, close-then-reward, skip, none, fail-load")
       ->check(CLI::IsMember({"watch", "close-early", "close-then-reward", "skip", "none", "fail-load"}));
 
   auto* prefs = app.add_subcommand("prefs", "read or write the player's store");

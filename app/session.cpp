@@ -163,7 +163,8 @@ void CheckMaterials(const engine::Resources& resources) {
 // (the shop's balls are made when shown), the sounds, the fonts and the sprite looks.
 void CheckDrawnContent(const engine::Resources& resources, engine::UiSystem& ui) {
   CheckFolder(resources, "meshes", [](const std::filesystem::path& file, const std::string& shown) {
-    if (!file.filename().string().starts_with("ball_")) engine::BuildMesh(engine::Resources::ReadJson(file, shown), shown);
+    if (!file.filename().string().starts_with("ball_"))
+      engine::BuildMesh(engine::Resources::ReadJson(file, shown), shown);
   });
   CheckFolder(resources, "sounds", [](const std::filesystem::path& file, const std::string& shown) {
     engine::Synthesize(engine::Resources::ReadJson(file, shown), kCheckedSoundRate, shown);
@@ -244,8 +245,9 @@ void LogFrameTimes(std::vector<float> gaps) {
   if (gaps.size() < 10) return;
   std::sort(gaps.begin(), gaps.end());
   const float median = gaps[gaps.size() / 2], slow = gaps[gaps.size() * 95 / 100];
-  engine::log::Info("frames drawn in a row: {}, the median {:.1f} ms ({:.0f} a second), the slowest twentieth over {:.1f} ms",
-                    gaps.size(), median * 1000.0f, 1.0f / median, slow * 1000.0f);
+  engine::log::Info(
+      "frames drawn in a row: {}, the median {:.1f} ms ({:.0f} a second), the slowest twentieth over {:.1f} ms",
+      gaps.size(), median * 1000.0f, 1.0f / median, slow * 1000.0f);
 }
 
 // The frame profile's live figures over the game while F3 has them shown. They change at most
@@ -366,7 +368,8 @@ std::optional<engine::ScriptParse> LoadScript(const std::filesystem::path& file)
 // The style every level is played in, or nothing for the game's own pick.
 std::optional<GameStyle> ForcedStyle(const std::string& name) {
   if (name.empty()) return std::nullopt;
-  static constexpr std::array<std::string_view, kGameStyleCount> kStyles = {"green", "yellow", "blue", "purple", "white"};
+  static constexpr std::array<std::string_view, kGameStyleCount> kStyles = {"green", "yellow", "blue", "purple",
+                                                                            "white"};
   const auto it = std::find(kStyles.begin(), kStyles.end(), name);
   if (it == kStyles.end()) throw SessionError(2, "--style " + name + ": expected green, yellow, blue, purple or white");
   return static_cast<GameStyle>(it - kStyles.begin());
@@ -424,7 +427,8 @@ class RunStore {
 
 // The engine with its systems in the order a frame runs them.
 struct Systems {
-  Systems(const std::filesystem::path& contentDir, bool virtualClock) : resources(contentDir), scenes(engine, resources) {
+  Systems(const std::filesystem::path& contentDir, bool virtualClock)
+      : resources(contentDir), scenes(engine, resources) {
     scenes.SetDeterministic(virtualClock);
     engine.AddSystem(&scenes);
     engine.AddSystem(&input);
@@ -532,10 +536,7 @@ struct Session::Impl {
 };
 
 Session::Impl::Impl(const GameOptions& o)
-    : options(o),
-      levelCount(CatalogueLevelCount(o.contentDir)),
-      quietLog(o.quiet),
-      quietDevices(o.headless) {
+    : options(o), levelCount(CatalogueLevelCount(o.contentDir)), quietLog(o.quiet), quietDevices(o.headless) {
   if (const std::string problem = CheckOptions(options, levelCount); !problem.empty()) throw SessionError(2, problem);
   const std::optional<GameStyle> style = ForcedStyle(options.style);
   script = LoadScript(options.script);
@@ -575,10 +576,12 @@ Session::Impl::Impl(const GameOptions& o)
 
   if (script || options.driven) {
     player.emplace(script ? std::move(script->commands) : std::vector<engine::ScriptCommand>{}, systems->input, kFrame);
-    player->SetTapLocator([&ui = systems->ui](const std::string& handler, int index) { return ui.LocateHandler(handler, index); });
+    player->SetTapLocator(
+        [&ui = systems->ui](const std::string& handler, int index) { return ui.LocateHandler(handler, index); });
   }
   if (renderer && !options.quality && !virtualClock) {
-    engine::log::Info("rendering at {} quality on {}", engine::QualityName(renderer->quality()), engine::Renderer::GlRenderer());
+    engine::log::Info("rendering at {} quality on {}", engine::QualityName(renderer->quality()),
+                      engine::Renderer::GlRenderer());
     governor.emplace(renderer->quality(), kSlowFrame);
   }
   if (options.profile) profile.emplace();
@@ -628,7 +631,8 @@ void Session::Impl::StartRenderer() {
       if (!path.starts_with("meshes/ball_")) r->PrepareMesh(path);
     });
     // By then the device has long been opening; the first clip waits for it if it must.
-    systems->scenes.AddPreparer("sounds/", [a = audio.get()](const std::string& path) { a->Preload(engine::AssetRef{path}); });
+    systems->scenes.AddPreparer("sounds/",
+                                [a = audio.get()](const std::string& path) { a->Preload(engine::AssetRef{path}); });
   } else {
     input.SetScreenSize(options.windowWidth, options.windowHeight);
   }
@@ -676,7 +680,8 @@ bool Session::Impl::HandleWindowEvents() {
 }
 
 bool Session::Impl::BeforeFrame(bool inGame) {
-  if (options.quitAfter && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= *options.quitAfter) {
+  if (options.quitAfter &&
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= *options.quitAfter) {
     return false;
   }
   if (inGame) {
@@ -717,7 +722,8 @@ void Session::Impl::AfterFrame(bool inGame, double dt) {
   }
   if (engine.profile()) engine.profile()->EndFrame();
   // The time between two drawn frames in a row is what the player sees; idle gaps do not count.
-  if (timeFrames && inGame && drew && drewLast && movingFrames.size() < kTimedFrames) movingFrames.push_back(static_cast<float>(dt));
+  if (timeFrames && inGame && drew && drewLast && movingFrames.size() < kTimedFrames)
+    movingFrames.push_back(static_cast<float>(dt));
   if (governor && inGame && drew && drewLast) {
     if (const auto lower = governor->NoteFrame(dt)) {
       engine::log::Info("frames run long: rendering at {} quality", engine::QualityName(*lower));

@@ -40,9 +40,9 @@ struct GameOptions {
   std::filesystem::path screenshot;  // render offscreen and write the last frame here
   std::filesystem::path liveState;   // rewritten with the state whenever it changes
   std::optional<double> quitAfter;   // stop cleanly after this many real seconds
-  std::string timeServer;  // empty: the build setting
-  std::string ads;         // --ads MODE; empty: not given (a window's player closes the videos)
-  std::string style;       // --style: green, yellow, blue, purple or white for every level; empty: random
+  std::string timeServer;            // empty: the build setting
+  std::string ads;                   // --ads MODE; empty: not given (a window's player closes the videos)
+  std::string style;                 // --style: green, yellow, blue, purple or white for every level; empty: random
   // --quality: the rendering tier, held for the whole run. Nothing: the tier for the GL renderer,
   // lowered while playing if frames run long (in a window; offscreen pictures keep the first).
   std::optional<engine::Quality> quality;

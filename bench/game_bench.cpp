@@ -189,7 +189,8 @@ void BM_GameSceneLoadLevels(benchmark::State& state) {
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
     }
-    if (!GameManager::Instance || !GameManager::Instance->currentLevelConfig) state.SkipWithError("no level after the load");
+    if (!GameManager::Instance || !GameManager::Instance->currentLevelConfig)
+      state.SkipWithError("no level after the load");
     state.counters["objects"] = static_cast<double>(game->scene().objectCount());
     // Nothing of this content folder outlives it.
     engine.SetScene(nullptr);

@@ -115,7 +115,8 @@ class PinField {
     root->SetActive(false);
     for (int i = 0; i < kPins; ++i) {
       engine::GameObject* pin = engine_.scene()->CreateObject("Pin", &root->transform());
-      pin->transform().SetLocalPosition({-20.0f + 1.0f * static_cast<float>(i % 40), 0.0f, -12.0f + 1.0f * static_cast<float>(i / 40)});
+      pin->transform().SetLocalPosition(
+          {-20.0f + 1.0f * static_cast<float>(i % 40), 0.0f, -12.0f + 1.0f * static_cast<float>(i / 40)});
       auto* rb = pin->AddComponent<engine::Rigidbody>();
       rb->mass = 2.5f;
       rb->drag = 0.1f;

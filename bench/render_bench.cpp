@@ -163,7 +163,11 @@ void BM_RenderedFrameHeaviest(benchmark::State& state) {
   state.counters["height"] = static_cast<double>(game.renderer()->height());
   ReportHeaviest(state, h);
 }
-BENCHMARK(BM_RenderedFrameHeaviest)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_RenderedFrameHeaviest)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // A drawn frame with no scene at all: what the renderer costs before it draws anything of a
 // scene (the shadow map and the multisampled frame cleared, the sky, the resolve and the copy to
@@ -207,7 +211,8 @@ void BM_RenderedMenuSecond(benchmark::State& state) {
     state.SkipWithError(e.what());
     return;
   }
-  if (!GameManager::Instance || !GameManager::Instance->menuPanel || !GameManager::Instance->menuPanel->gameObject().activeInHierarchy()) {
+  if (!GameManager::Instance || !GameManager::Instance->menuPanel ||
+      !GameManager::Instance->menuPanel->gameObject().activeInHierarchy()) {
     state.SkipWithError("the menu is not up");
     return;
   }

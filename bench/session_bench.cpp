@@ -39,7 +39,8 @@ void BM_SessionStartAndEnd(benchmark::State& state) {
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  state.counters["sessions_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["sessions_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SessionStartAndEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 

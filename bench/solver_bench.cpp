@@ -26,7 +26,8 @@ void BM_SolverTry(benchmark::State& state) {
   const std::vector<solver::Shot> straight{{0, 240, 0}};
   int won = 0;
   for (auto _ : state) {
-    const solver::TryResult r = solver::PlayTry(PF_BENCH_CONTENT_DIR, 1, straight, std::filesystem::path(folder) / "data");
+    const solver::TryResult r =
+        solver::PlayTry(PF_BENCH_CONTENT_DIR, 1, straight, std::filesystem::path(folder) / "data");
     if (!r.error.empty()) {
       state.SkipWithError(r.error.c_str());
       break;
@@ -35,8 +36,10 @@ void BM_SolverTry(benchmark::State& state) {
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  state.counters["tries_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["won"] = static_cast<double>(won) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["tries_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["won"] =
+      static_cast<double>(won) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_SolverTry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -54,7 +57,8 @@ void BM_SolverServedTry(benchmark::State& state) {
       break;
     }
   }
-  state.counters["tries_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["tries_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SolverServedTry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -73,8 +77,8 @@ void BM_SolveLevel(benchmark::State& state) {
     tries = r.tries;
   }
   state.counters["tries"] = tries;
-  state.counters["tries_per_s"] = benchmark::Counter(static_cast<double>(tries) * static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+  state.counters["tries_per_s"] = benchmark::Counter(
+      static_cast<double>(tries) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 // Level 1: nothing moves, so only where the thumb lets go is drawn.
 BENCHMARK(BM_SolveLevel)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

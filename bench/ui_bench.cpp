@@ -53,7 +53,8 @@ class UiCanvasWorld {
     w->size = size;
     return *w;
   }
-  engine::Sprite& Pill(const std::string& name, engine::GameObject* parent, glm::vec2 at, glm::vec2 size, engine::Color fill, const char* icon) {
+  engine::Sprite& Pill(const std::string& name, engine::GameObject* parent, glm::vec2 at, glm::vec2 size,
+                       engine::Color fill, const char* icon) {
     auto& s = Add<engine::Sprite>(name, parent, at, size);
     s.shape = engine::SpriteShape::Pill;
     s.fill = fill;
@@ -70,7 +71,8 @@ class UiCanvasWorld {
     }
     return s;
   }
-  engine::Label& Text(const std::string& name, engine::GameObject* parent, glm::vec2 at, glm::vec2 size, const std::string& text, float fontSize) {
+  engine::Label& Text(const std::string& name, engine::GameObject* parent, glm::vec2 at, glm::vec2 size,
+                      const std::string& text, float fontSize) {
     auto& l = Add<engine::Label>(name, parent, at, size);
     l.text = text;
     l.fontSize = fontSize;
@@ -115,7 +117,8 @@ void BuildMenu(UiCanvasWorld& w) {
   w.Pill("Map", nullptr, {-80, -420}, {120, 120}, kSecondary, "map").shape = engine::SpriteShape::Circle;
   w.Pill("Shop", nullptr, {80, -420}, {120, 120}, kSecondary, "shopping-bag").shape = engine::SpriteShape::Circle;
   for (const char* name : {"Wheel", "Gift"}) {
-    auto& b = w.Pill(name, nullptr, {-290, name[0] == 'W' ? 20.0f : -120.0f}, {110, 110}, kPrimary, name[0] == 'W' ? "bullseye" : "gift");
+    auto& b = w.Pill(name, nullptr, {-290, name[0] == 'W' ? 20.0f : -120.0f}, {110, 110}, kPrimary,
+                     name[0] == 'W' ? "bullseye" : "gift");
     b.shape = engine::SpriteShape::Circle;
     auto* wobble = b.gameObject().AddComponent<engine::TweenRotation>();
     wobble->from = {0, 0, -6};
@@ -139,12 +142,16 @@ void BuildMenu(UiCanvasWorld& w) {
   const char* icons[] = {"volume-up", "mobile", "globe", "trophy"};
   for (int i = 0; i < 4; ++i) {
     const float y = 220.0f - 130.0f * static_cast<float>(i);
-    w.Pill(std::string("Toggle") + rows[i], &panel.gameObject(), {-200, y}, {96, 96}, kSecondary, icons[i]).shape = engine::SpriteShape::Circle;
-    w.Text(std::string("Row") + rows[i], &panel.gameObject(), {60, y}, {340, 70}, rows[i], 36).color = {0.118f, 0.165f, 0.227f, 1};
+    w.Pill(std::string("Toggle") + rows[i], &panel.gameObject(), {-200, y}, {96, 96}, kSecondary, icons[i]).shape =
+        engine::SpriteShape::Circle;
+    w.Text(std::string("Row") + rows[i], &panel.gameObject(), {60, y}, {340, 70}, rows[i], 36).color = {0.118f, 0.165f,
+                                                                                                        0.227f, 1};
   }
   w.Pill("Close", &panel.gameObject(), {260, 400}, {96, 96}, kSecondary, "times").shape = engine::SpriteShape::Circle;
-  w.Pill("Previous", &panel.gameObject(), {-40, -170}, {64, 64}, kSecondary, "chevron-left").shape = engine::SpriteShape::Circle;
-  w.Pill("Next", &panel.gameObject(), {220, -170}, {64, 64}, kSecondary, "chevron-right").shape = engine::SpriteShape::Circle;
+  w.Pill("Previous", &panel.gameObject(), {-40, -170}, {64, 64}, kSecondary, "chevron-left").shape =
+      engine::SpriteShape::Circle;
+  w.Pill("Next", &panel.gameObject(), {220, -170}, {64, 64}, kSecondary, "chevron-right").shape =
+      engine::SpriteShape::Circle;
   w.Text("Terms", &panel.gameObject(), {0, -320}, {400, 50}, "Terms of Service", 28);
   w.Text("Privacy", &panel.gameObject(), {0, -380}, {400, 50}, "Privacy Policy", 28);
 }
@@ -156,26 +163,28 @@ void BuildLevelMap(UiCanvasWorld& w) {
   auto& view = w.Add<engine::Widget>("View", nullptr, {0, 0}, {720, 900});
   view.clipChildren = true;
   for (int page = 0; page < 6; ++page) {
-    auto& p = w.Add<engine::Widget>("Page" + std::to_string(page), &view.gameObject(), {720.0f * static_cast<float>(page), 0}, {720, 900});
+    auto& p = w.Add<engine::Widget>("Page" + std::to_string(page), &view.gameObject(),
+                                    {720.0f * static_cast<float>(page), 0}, {720, 900});
     for (int i = 0; i < 16; ++i) {
       const glm::vec2 at{-255.0f + 170.0f * static_cast<float>(i % 4), 300.0f - 190.0f * static_cast<float>(i / 4)};
       auto& item = w.Add<engine::Sprite>("Item", &p.gameObject(), at, {140, 140});
       item.spriteName = "card";
       item.gameObject().AddComponent<engine::Button>();
       const int level = page * 16 + i + 1;
-      w.Text("Number", &item.gameObject(), {0, 18}, {130, 76}, std::to_string(level), 60).color = {0.118f, 0.165f, 0.227f, 1};
+      w.Text("Number", &item.gameObject(), {0, 18}, {130, 76}, std::to_string(level), 60).color = {0.118f, 0.165f,
+                                                                                                   0.227f, 1};
       auto& lock = w.Add<engine::Sprite>("Lock", &item.gameObject(), {0, 0}, {140, 140});
       lock.spriteName = "card_locked";
       lock.gameObject().SetActive(level > 20);
       for (int s = 0; s < 3; ++s) {
-        w.Add<engine::Sprite>("Star", &item.gameObject(), {-34.0f + 34.0f * static_cast<float>(s), -36}, {30, 30}).spriteName =
-            s < level % 4 ? "star_full" : "star_empty";
+        w.Add<engine::Sprite>("Star", &item.gameObject(), {-34.0f + 34.0f * static_cast<float>(s), -36}, {30, 30})
+            .spriteName = s < level % 4 ? "star_full" : "star_empty";
       }
     }
   }
   for (int d = 0; d < 6; ++d) {
-    w.Add<engine::Sprite>("Dot", nullptr, {-100.0f + 40.0f * static_cast<float>(d), -540}, {d == 0 ? 40.0f : 20.0f, 20}).spriteName =
-        d == 0 ? "dot_current" : "dot";
+    w.Add<engine::Sprite>("Dot", nullptr, {-100.0f + 40.0f * static_cast<float>(d), -540}, {d == 0 ? 40.0f : 20.0f, 20})
+        .spriteName = d == 0 ? "dot_current" : "dot";
   }
   w.Pill("Close", nullptr, {290, 560}, {96, 96}, kSecondary, "times").shape = engine::SpriteShape::Circle;
 }

@@ -56,9 +56,7 @@ void DrawAimedDot(Image& image, float x, float y) {
   image.FillCircle(x, y, 3.5f, kAimed);
 }
 
-void DrawUnprovenMark(Image& image, float x, float y) {
-  image.FillCircle(x, y, 4.5f, palette::kDanger);
-}
+void DrawUnprovenMark(Image& image, float x, float y) { image.FillCircle(x, y, 4.5f, palette::kDanger); }
 
 void DrawTitle(Image& image, const std::vector<ChartLevel>& levels, const ChartLayout& l, const picture::Font& font) {
   font.Draw(image, "Pinflick: how often a thumb wins each level", static_cast<float>(l.plotLeft), 46.0f,
@@ -136,16 +134,16 @@ void DrawBreathers(Image& image, const std::vector<ChartLevel>& levels, const Ch
   for (const ChartLevel& c : levels) {
     if (!c.breather) continue;
     const float half = l.Slot() * 0.5f;
-    image.FillRect(l.Centre(c.level) - half, static_cast<float>(l.plotTop), l.Centre(c.level) + half, static_cast<float>(l.plotBottom),
-                   kBreather);
+    image.FillRect(l.Centre(c.level) - half, static_cast<float>(l.plotTop), l.Centre(c.level) + half,
+                   static_cast<float>(l.plotBottom), kBreather);
   }
 }
 
 void DrawBars(Image& image, const std::vector<ChartLevel>& levels, const ChartLayout& l) {
   for (const ChartLevel& c : levels) {
     const int top = l.BarTop(c.replayed);
-    image.FillRect(static_cast<float>(l.BarLeft(c.level)), static_cast<float>(top), static_cast<float>(l.BarRight(c.level)),
-                   static_cast<float>(l.plotBottom), BallsColour(c.balls));
+    image.FillRect(static_cast<float>(l.BarLeft(c.level)), static_cast<float>(top),
+                   static_cast<float>(l.BarRight(c.level)), static_cast<float>(l.plotBottom), BallsColour(c.balls));
     if (!c.proven) DrawUnprovenMark(image, l.Centre(c.level), static_cast<float>(l.plotBottom) + 17.0f);
   }
 }
@@ -210,7 +208,8 @@ std::optional<std::vector<ChartLevel>> ParseReport(std::string_view text, std::s
     if (!entry.contains("replayed") || !entry["replayed"].is_number()) return fail(name + " has no replayed share");
     c.replayed = Share(entry["replayed"]);
     if (entry.contains("balls") && entry["balls"].is_number_integer()) c.balls = entry["balls"].get<int>();
-    const bool failed = entry.contains("error") && entry["error"].is_string() && !entry["error"].get<std::string>().empty();
+    const bool failed =
+        entry.contains("error") && entry["error"].is_string() && !entry["error"].get<std::string>().empty();
     c.proven = !failed && entry.value("proven", true);
     if (!c.proven) c.replayed = 0;
     if (c.proven && entry.contains("alone") && entry["alone"].is_array()) {
@@ -229,12 +228,18 @@ std::optional<std::vector<ChartLevel>> ParseReport(std::string_view text, std::s
 
 Rgba BallsColour(int balls) {
   switch (std::min(balls, 5)) {
-    case 1: return palette::kSuccess;
-    case 2: return palette::kSecondary;
-    case 3: return palette::kVideo;
-    case 4: return palette::kPrimary;
-    case 5: return palette::kGold;
-    default: return palette::kLocked;
+    case 1:
+      return palette::kSuccess;
+    case 2:
+      return palette::kSecondary;
+    case 3:
+      return palette::kVideo;
+    case 4:
+      return palette::kPrimary;
+    case 5:
+      return palette::kGold;
+    default:
+      return palette::kLocked;
   }
 }
 
@@ -251,17 +256,20 @@ int ChartLayout::BarLeft(int level) const {
 }
 
 int ChartLayout::BarRight(int level) const {
-  return std::max(static_cast<int>(std::lround(Centre(level) + std::min(Slot() * kBarShare, kMaxBarWidth) * 0.5f)), BarLeft(level) + 1);
+  return std::max(static_cast<int>(std::lround(Centre(level) + std::min(Slot() * kBarShare, kMaxBarWidth) * 0.5f)),
+                  BarLeft(level) + 1);
 }
 
 int ChartLayout::ShareRow(double share) const {
-  return plotBottom - static_cast<int>(std::lround(std::clamp(share, 0.0, 1.0) * static_cast<double>(plotBottom - plotTop)));
+  return plotBottom -
+         static_cast<int>(std::lround(std::clamp(share, 0.0, 1.0) * static_cast<double>(plotBottom - plotTop)));
 }
 
 int ChartLayout::BarTop(double share) const { return std::min(ShareRow(share), plotBottom - kMinBarHeight); }
 
 float ChartLayout::ShareY(double share) const {
-  return static_cast<float>(plotBottom) - static_cast<float>(std::clamp(share, 0.0, 1.0)) * static_cast<float>(plotBottom - plotTop);
+  return static_cast<float>(plotBottom) -
+         static_cast<float>(std::clamp(share, 0.0, 1.0)) * static_cast<float>(plotBottom - plotTop);
 }
 
 ChartLayout LayOutChart(const std::vector<ChartLevel>& levels, int width, int height) {
@@ -273,8 +281,8 @@ ChartLayout LayOutChart(const std::vector<ChartLevel>& levels, int width, int he
   l.plotTop = kTop;
   l.plotBottom = std::max(height - kBottom, kTop + 1);
   if (!levels.empty()) {
-    const auto [lo, hi] = std::minmax_element(levels.begin(), levels.end(),
-                                              [](const ChartLevel& a, const ChartLevel& b) { return a.level < b.level; });
+    const auto [lo, hi] = std::minmax_element(
+        levels.begin(), levels.end(), [](const ChartLevel& a, const ChartLevel& b) { return a.level < b.level; });
     l.firstLevel = lo->level;
     l.lastLevel = hi->level;
   }
@@ -283,8 +291,8 @@ ChartLayout LayOutChart(const std::vector<ChartLevel>& levels, int width, int he
 
 Image DrawChart(const std::vector<ChartLevel>& levels, const ChartLayout& layout, const picture::Font& font) {
   Image image(layout.width, layout.height, kBackground);
-  image.FillRect(static_cast<float>(layout.plotLeft), static_cast<float>(layout.plotTop), static_cast<float>(layout.plotRight),
-                 static_cast<float>(layout.plotBottom), kPlotBackground);
+  image.FillRect(static_cast<float>(layout.plotLeft), static_cast<float>(layout.plotTop),
+                 static_cast<float>(layout.plotRight), static_cast<float>(layout.plotBottom), kPlotBackground);
   DrawBreathers(image, levels, layout);
   DrawTitle(image, levels, layout, font);
   DrawLegend(image, levels, layout, font);
@@ -296,8 +304,8 @@ Image DrawChart(const std::vector<ChartLevel>& levels, const ChartLayout& layout
   return image;
 }
 
-int DrawChartFile(const std::filesystem::path& report, const std::filesystem::path& out, const std::filesystem::path& contentDir,
-                  std::ostream& log, std::ostream& err) {
+int DrawChartFile(const std::filesystem::path& report, const std::filesystem::path& out,
+                  const std::filesystem::path& contentDir, std::ostream& log, std::ostream& err) {
   std::ifstream in(report);
   if (!in) {
     err << "pinflick-levels: chart: cannot read " << report.string() << "\n";

@@ -19,9 +19,9 @@ namespace pinflick::chart {
 struct ChartLevel {
   int level = 0;
   int balls = 0;
-  double replayed = 0;            // 0..1
-  std::optional<double> alone;    // 0..1, the least of the plan's pulls; only for a level with a winning plan
-  bool proven = true;             // a win was found (and the level could be played)
+  double replayed = 0;          // 0..1
+  std::optional<double> alone;  // 0..1, the least of the plan's pulls; only for a level with a winning plan
+  bool proven = true;           // a win was found (and the level could be played)
   bool breather = false;
 };
 
@@ -47,7 +47,7 @@ struct ChartLayout {
   int BarLeft(int level) const;
   int BarRight(int level) const;
   int BarTop(double share) const;
-  int ShareRow(double share) const;   // the pixel row whose top edge is at this share
+  int ShareRow(double share) const;  // the pixel row whose top edge is at this share
   float ShareY(double share) const;  // ... unrounded
 };
 

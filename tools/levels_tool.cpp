@@ -125,9 +125,11 @@ int ValidateLevels(const std::filesystem::path& contentDir, const std::filesyste
     try {
       Session session(contentDir);
       LevelConfig& level = session.Load(file, shown);
-      if (level.levelId != file.stem().string()) problems.push_back("levelId '" + level.levelId + "' differs from the file name");
+      if (level.levelId != file.stem().string())
+        problems.push_back("levelId '" + level.levelId + "' differs from the file name");
       if (level.mBallNums <= 0) problems.push_back("no balls");
-      if (!level.bowlingAnchor || level.bowlingAnchor->GetComponentsInChildren<Bowling>(true).empty()) problems.push_back("no pins");
+      if (!level.bowlingAnchor || level.bowlingAnchor->GetComponentsInChildren<Bowling>(true).empty())
+        problems.push_back("no pins");
       // Bombs that touch set each other off at the first physics step, before any ball.
       if (level.bombAnchor) {
         const auto bombs = level.bombAnchor->GetComponentsInChildren<Bomb>(true);
@@ -148,7 +150,8 @@ int ValidateLevels(const std::filesystem::path& contentDir, const std::filesyste
         problems.push_back("no shooter point");
       } else {
         if (!level.shooterPoint->transform().Find("FakeBall")) problems.push_back("the shooter point has no FakeBall");
-        if (!level.shooterPoint->GetComponentInChildren<RayPointLine>(true)) problems.push_back("the shooter point has no aim line");
+        if (!level.shooterPoint->GetComponentInChildren<RayPointLine>(true))
+          problems.push_back("the shooter point has no aim line");
       }
     } catch (const engine::DataError& e) {
       problems.push_back(WithFile(shown, e));

@@ -11,7 +11,8 @@
 namespace pinflick {
 
 // Moves a written file into place; std::filesystem::rename unless a test stands in for it.
-using FileRenamer = std::function<void(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec)>;
+using FileRenamer =
+    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec)>;
 
 // Writes `text` as the new content of `file` (of its target, when `file` is a symlink, which stays
 // a link): first to FILE.rebuild beside it, then renamed over it, so that the file is either as

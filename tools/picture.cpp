@@ -110,13 +110,15 @@ void Image::FillCovered(float x0, float y0, float x1, float y1, Rgba c, Coverage
   const int ix1 = std::min(width_, static_cast<int>(std::ceil(x1)) + 1);
   const int iy1 = std::min(height_, static_cast<int>(std::ceil(y1)) + 1);
   for (int y = iy0; y < iy1; ++y) {
-    for (int x = ix0; x < ix1; ++x) Blend(x, y, c, coverage(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
+    for (int x = ix0; x < ix1; ++x)
+      Blend(x, y, c, coverage(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
   }
 }
 
 void Image::FillRoundedRect(float x0, float y0, float x1, float y1, float radius, Rgba c) {
   const float r = std::clamp(radius, 0.0f, std::min(x1 - x0, y1 - y0) * 0.5f);
-  FillCovered(x0, y0, x1, y1, c, [&](float px, float py) { return FromDistance(RoundedRectDistance(px, py, x0, y0, x1, y1, r)); });
+  FillCovered(x0, y0, x1, y1, c,
+              [&](float px, float py) { return FromDistance(RoundedRectDistance(px, py, x0, y0, x1, y1, r)); });
 }
 
 void Image::FillCircle(float cx, float cy, float radius, Rgba c) {
@@ -126,8 +128,9 @@ void Image::FillCircle(float cx, float cy, float radius, Rgba c) {
 
 void Image::StrokeCircle(float cx, float cy, float radius, float width, Rgba c) {
   const float reach = radius + width * 0.5f;
-  FillCovered(cx - reach, cy - reach, cx + reach, cy + reach, c,
-              [&](float px, float py) { return FromDistance(std::abs(std::hypot(px - cx, py - cy) - radius) - width * 0.5f); });
+  FillCovered(cx - reach, cy - reach, cx + reach, cy + reach, c, [&](float px, float py) {
+    return FromDistance(std::abs(std::hypot(px - cx, py - cy) - radius) - width * 0.5f);
+  });
 }
 
 void Image::DrawLine(float x0, float y0, float x1, float y1, float width, Rgba c) {
@@ -147,7 +150,8 @@ void Image::DrawRounded(const Image& src, int x, int y, float radius) {
   const float r = std::clamp(radius, 0.0f, std::min(w, h) * 0.5f);
   for (int sy = 0; sy < src.height(); ++sy) {
     for (int sx = 0; sx < src.width(); ++sx) {
-      const float inside = FromDistance(RoundedRectDistance(static_cast<float>(sx) + 0.5f, static_cast<float>(sy) + 0.5f, 0, 0, w, h, r));
+      const float inside = FromDistance(
+          RoundedRectDistance(static_cast<float>(sx) + 0.5f, static_cast<float>(sy) + 0.5f, 0, 0, w, h, r));
       Blend(x + sx, y + sy, src.At(sx, sy), inside);
     }
   }
@@ -185,8 +189,11 @@ Image Image::Resized(int width, int height) const {
         });
       });
       if (sum[3] <= 0.0f || area <= 0.0f) continue;
-      const auto channel = [&](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v / sum[3], 0.0f, 255.0f))); };
-      out.Set(x, y, {channel(sum[0]), channel(sum[1]), channel(sum[2]), static_cast<uint8_t>(std::lround(sum[3] / area))});
+      const auto channel = [&](float v) {
+        return static_cast<uint8_t>(std::lround(std::clamp(v / sum[3], 0.0f, 255.0f)));
+      };
+      out.Set(x, y,
+              {channel(sum[0]), channel(sum[1]), channel(sum[2]), static_cast<uint8_t>(std::lround(sum[3] / area))});
     }
   }
   return out;
@@ -211,8 +218,8 @@ std::optional<Image> ReadPng(const std::filesystem::path& file, std::string* err
 }
 
 bool WritePng(const Image& image, const std::filesystem::path& file, std::string* error) {
-  if (image.empty() ||
-      !stbi_write_png(file.string().c_str(), image.width(), image.height(), 4, image.pixels().data(), image.width() * 4)) {
+  if (image.empty() || !stbi_write_png(file.string().c_str(), image.width(), image.height(), 4, image.pixels().data(),
+                                       image.width() * 4)) {
     if (error) *error = "cannot write " + file.string();
     return false;
   }
@@ -238,7 +245,8 @@ Font Font::Load(const std::filesystem::path& contentDir, std::string* error) {
   std::ifstream in(file, std::ios::binary);
   auto face = std::make_unique<Face>();
   face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (face->data.empty() || !stbtt_InitFont(&face->info, face->data.data(), stbtt_GetFontOffsetForIndex(face->data.data(), 0))) {
+  if (face->data.empty() ||
+      !stbtt_InitFont(&face->info, face->data.data(), stbtt_GetFontOffsetForIndex(face->data.data(), 0))) {
     if (error) *error = "cannot read the font " + file.string();
     return font;
   }
@@ -247,7 +255,8 @@ Font Font::Load(const std::filesystem::path& contentDir, std::string* error) {
   stbtt_GetFontVMetrics(&face->info, &ascent, &descent, &gap);
   face->ascent = static_cast<float>(ascent) * em;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  face->capHeight = stbtt_GetCodepointBox(&face->info, 'H', &x0, &y0, &x1, &y1) ? static_cast<float>(y1) * em : face->ascent * 0.9f;
+  face->capHeight =
+      stbtt_GetCodepointBox(&face->info, 'H', &x0, &y0, &x1, &y1) ? static_cast<float>(y1) * em : face->ascent * 0.9f;
   font.face_ = std::move(face);
   return font;
 }
@@ -265,7 +274,10 @@ float Font::Width(std::string_view text, float size) const {
     const char32_t cp = NextCodepoint(text, at);
     int advance = 0, bearing = 0;
     stbtt_GetCodepointHMetrics(&face_->info, static_cast<int>(cp), &advance, &bearing);
-    if (previous) width += static_cast<float>(stbtt_GetCodepointKernAdvance(&face_->info, static_cast<int>(previous), static_cast<int>(cp))) * scale;
+    if (previous)
+      width += static_cast<float>(
+                   stbtt_GetCodepointKernAdvance(&face_->info, static_cast<int>(previous), static_cast<int>(cp))) *
+               scale;
     width += static_cast<float>(advance) * scale;
     previous = cp;
   }
@@ -292,7 +304,8 @@ void Font::Draw(Image& image, std::string_view text, float x, float baseline, co
   for (size_t at = 0; at < text.size();) {
     const char32_t cp = NextCodepoint(text, at);
     const int code = static_cast<int>(cp);
-    if (previous) pen += static_cast<float>(stbtt_GetCodepointKernAdvance(&info, static_cast<int>(previous), code)) * scale;
+    if (previous)
+      pen += static_cast<float>(stbtt_GetCodepointKernAdvance(&info, static_cast<int>(previous), code)) * scale;
     const float whole = std::floor(pen);
     const float shift = pen - whole;
     int gx0 = 0, gy0 = 0, gx1 = 0, gy1 = 0;
@@ -308,7 +321,9 @@ void Font::Draw(Image& image, std::string_view text, float x, float baseline, co
           const int mx = ox + gx, my = oy + gy;
           if (mx < 0 || my < 0 || mx >= maskW || my >= maskH) continue;
           float& m = mask[static_cast<size_t>(my) * static_cast<size_t>(maskW) + static_cast<size_t>(mx)];
-          m = std::max(m, static_cast<float>(glyph[static_cast<size_t>(gy) * static_cast<size_t>(gw) + static_cast<size_t>(gx)]) / 255.0f);
+          m = std::max(m, static_cast<float>(
+                              glyph[static_cast<size_t>(gy) * static_cast<size_t>(gw) + static_cast<size_t>(gx)]) /
+                              255.0f);
         }
       }
     }
@@ -330,7 +345,8 @@ void Font::Draw(Image& image, std::string_view text, float x, float baseline, co
         float grown = 0.0f;
         for (int dy = -reach; dy <= reach && grown < 1.0f; ++dy) {
           for (int dx = -reach; dx <= reach; ++dx) {
-            const float fade = Clamp01(style.outline + 0.5f - std::hypot(static_cast<float>(dx), static_cast<float>(dy)));
+            const float fade =
+                Clamp01(style.outline + 0.5f - std::hypot(static_cast<float>(dx), static_cast<float>(dy)));
             if (fade > 0.0f) grown = std::max(grown, maskAt(mx + dx, my + dy) * fade);
           }
         }

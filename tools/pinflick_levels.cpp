@@ -42,7 +42,7 @@ class ProgressLine {
 struct SolverRun {
   fs::path content;
   int jobs = 0;
-  fs::path scriptDir;  // winning scripts go here as NNN.txt
+  fs::path scriptDir;              // winning scripts go here as NNN.txt
   std::vector<std::string> notes;  // the designer's note of each level, by number
   std::vector<LevelReport> reports;
   std::unique_ptr<pinflick::solver::TryPool> pool;
@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
   run.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::string report, scripts, notes = PF_SOURCE_TOOLS_DIR "/level_notes.json";
   for (auto* sub : {validate, solve}) {
-    sub->add_option("--notes", notes, "the designer's notes of the levels (level_design.py writes them), for the report");
+    sub->add_option("--notes", notes,
+                    "the designer's notes of the levels (level_design.py writes them), for the report");
     sub->add_option("--jobs,-j", run.jobs, "worker processes (default: one per core)")->check(CLI::Range(1, 1024));
     sub->add_option("--report", report, "write every level's report here as JSON");
     sub->add_option("--scripts", scripts, "write each winning script here as NNN.txt");
@@ -105,14 +106,17 @@ int main(int argc, char** argv) {
   tryShots->add_option("PULLS", pulls, "DX DZ DELAY per shot: pixels sideways and back, frames of waiting");
   bool trace = false;
   tryShots->add_flag("--trace", trace, "print the ball, the gate and the pins every tenth of a second");
-  auto* worker = app.add_subcommand("worker", "serve the solver's tries on standard input and output (started by solve and validate)");
+  auto* worker = app.add_subcommand(
+      "worker", "serve the solver's tries on standard input and output (started by solve and validate)");
   worker->group("");
   bool structureOnly = false;
   validate->add_flag("--no-solve", structureOnly, "check the files' structure only, without proving them winnable");
   bool strict = false;
   validate->add_flag("--strict", strict, "fail on the aim rules and the difficulty curve too, not only report them");
   int spread = 1;
-  validate->add_option("--spread", spread, "prove only every Nth level (1, 1+N, ...) and the last; check the rest's structure")
+  validate
+      ->add_option("--spread", spread,
+                   "prove only every Nth level (1, 1+N, ...) and the last; check the rest's structure")
       ->check(CLI::Range(1, 1000));
   // -- The authors' pictures: sheet and chart (sheet.h, chart.h). --
   auto* sheet = app.add_subcommand("sheet", "every level of the game's list seen from above, in one contact sheet");
@@ -121,11 +125,15 @@ int main(int argc, char** argv) {
   std::string sheetOut;
   sheet->add_option("OUT", sheetOut, "the PNG to write")->required();
   sheet->add_option("--levels", sheetOptions.levels, "only levels N-M (or level N)");
-  sheet->add_option("--style", sheetOptions.style, "every level in one visual style: green, yellow, blue, purple or white")
+  sheet
+      ->add_option("--style", sheetOptions.style,
+                   "every level in one visual style: green, yellow, blue, purple or white")
       ->check(CLI::IsMember({"green", "yellow", "blue", "purple", "white"}));
   sheet->add_option("--columns", sheetOptions.columns, "tiles a row (default 10)")->check(CLI::Range(1, 200));
-  sheet->add_option("--jobs,-j", sheetOptions.jobs, "levels drawn at once (default: one per core)")->check(CLI::Range(1, 1024));
-  sheet->add_option("--frames", sheetOptions.frames, "frames of play before the picture (default 45)")->check(CLI::Range(1, 100000));
+  sheet->add_option("--jobs,-j", sheetOptions.jobs, "levels drawn at once (default: one per core)")
+      ->check(CLI::Range(1, 1024));
+  sheet->add_option("--frames", sheetOptions.frames, "frames of play before the picture (default 45)")
+      ->check(CLI::Range(1, 100000));
   auto* chart = app.add_subcommand("chart", "draw the solver's JSON report as a chart of how hard each level is");
   std::string chartReport, chartOut;
   chart->add_option("REPORT", chartReport, "the report of validate or solve --report")->required();
@@ -159,15 +167,20 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < pulls.size(); i += 3) shots.push_back({pulls[i], pulls[i + 1], pulls[i + 2]});
     char folder[] = "/tmp/pinflick-try-XXXXXX";
     if (!mkdtemp(folder)) return 1;
-    const auto r = pinflick::solver::PlayTry(content, tryLevel, shots, fs::path(folder) / "data", trace ? &std::cout : nullptr);
+    const auto r =
+        pinflick::solver::PlayTry(content, tryLevel, shots, fs::path(folder) / "data", trace ? &std::cout : nullptr);
     std::error_code ec;
     fs::remove_all(folder, ec);
     if (!r.error.empty()) std::cerr << "pinflick-levels: try: " << r.error << "\n";
-    std::cout << (r.won ? "won" : r.over ? "lost" : "in play") << ": " << r.down() << " of " << r.initPins << " pins down, "
-              << r.shots << " of " << r.balls << " balls; turns (s):";
+    std::cout << (r.won    ? "won"
+                  : r.over ? "lost"
+                           : "in play")
+              << ": " << r.down() << " of " << r.initPins << " pins down, " << r.shots << " of " << r.balls
+              << " balls; turns (s):";
     for (int t : r.turnFrames) std::cout << " " << static_cast<double>(t) / pinflick::solver::kFramesPerSecond;
     if (r.hiddenFromAbove > 0 || r.needSwitchCamera) {
-      std::cout << "; " << r.hiddenFromAbove << " pins hidden from the view above, " << r.hiddenSeenFromFront << " of them seen from the front";
+      std::cout << "; " << r.hiddenFromAbove << " pins hidden from the view above, " << r.hiddenSeenFromFront
+                << " of them seen from the front";
     }
     std::cout << "\n" << r.script;
     return r.error.empty() ? 0 : 1;
@@ -183,8 +196,10 @@ int main(int argc, char** argv) {
       const LevelReport r = run.Solve(f);
       pinflick::solver::PrintReport(r, std::cout);
       if (r.proven) std::cout << r.script;
-      for (const auto& p : pinflick::solver::FairnessProblems(r)) std::cerr << "pinflick-levels: " << r.file << ": " << p << "\n";
-      for (const auto& p : pinflick::solver::AimProblems(r)) std::cerr << "pinflick-levels: " << r.file << ": " << p << "\n";
+      for (const auto& p : pinflick::solver::FairnessProblems(r))
+        std::cerr << "pinflick-levels: " << r.file << ": " << p << "\n";
+      for (const auto& p : pinflick::solver::AimProblems(r))
+        std::cerr << "pinflick-levels: " << r.file << ": " << p << "\n";
       failed += r.proven ? 0 : 1;
     }
   } else {

@@ -49,7 +49,8 @@ const json* FindLevelTemplates(const json& node) {
   if (node.is_object()) {
     if (node.contains("components") && node["components"].is_array()) {
       for (const json& c : node["components"]) {
-        if (c.is_object() && c.value("type", "") == "TemplateManager" && c.contains("levelTemplates")) return &c["levelTemplates"];
+        if (c.is_object() && c.value("type", "") == "TemplateManager" && c.contains("levelTemplates"))
+          return &c["levelTemplates"];
       }
     }
     for (const char* key : {"objects", "children"}) {
@@ -144,7 +145,8 @@ std::string LastMessage(const fs::path& file) {
 
 std::string ExitProblem(int status, const fs::path& messages) {
   std::string said = LastMessage(messages);
-  if (WIFSIGNALED(status)) return "the game crashed (signal " + std::to_string(WTERMSIG(status)) + ")" + (said.empty() ? "" : ": " + said);
+  if (WIFSIGNALED(status))
+    return "the game crashed (signal " + std::to_string(WTERMSIG(status)) + ")" + (said.empty() ? "" : ": " + said);
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     return said.empty() ? "the game ended with status " + std::to_string(WEXITSTATUS(status)) : said;
   }
@@ -243,7 +245,8 @@ void DrawTile(Image& sheet, const Tile& tile, int x, int y, const SheetLayout& l
   const float say = std::clamp(w * 0.15f, 14.0f, 40.0f);
   const float cx = left + w * 0.5f, cy = top + h * 0.5f - say * 1.6f;
   sheet.FillCircle(cx, cy, say * 0.9f, palette::kDanger);
-  font.Draw(sheet, "!", cx, cy + font.CapHeight(say * 1.3f) * 0.5f, {say * 1.3f, palette::kPaper, picture::Align::Center});
+  font.Draw(sheet, "!", cx, cy + font.CapHeight(say * 1.3f) * 0.5f,
+            {say * 1.3f, palette::kPaper, picture::Align::Center});
   font.Draw(sheet, "did not", cx, top + h * 0.5f + say * 0.4f, {say, palette::kInk, picture::Align::Center});
   font.Draw(sheet, "draw", cx, top + h * 0.5f + say * 1.65f, {say, palette::kInk, picture::Align::Center});
 }
@@ -306,17 +309,21 @@ std::pair<int, int> TileCorner(const SheetLayout& layout, size_t index) {
 
 std::pair<int, int> SheetSize(const SheetLayout& layout, size_t tiles) {
   const int columns = std::max(1, std::min(std::max(layout.columns, 1), static_cast<int>(std::max<size_t>(tiles, 1))));
-  const int rows = static_cast<int>((std::max<size_t>(tiles, 1) + static_cast<size_t>(columns) - 1) / static_cast<size_t>(columns));
+  const int rows =
+      static_cast<int>((std::max<size_t>(tiles, 1) + static_cast<size_t>(columns) - 1) / static_cast<size_t>(columns));
   return {2 * layout.margin + columns * layout.tileWidth + (columns - 1) * layout.gap,
           2 * layout.margin + layout.header + rows * (layout.caption + layout.tileHeight) + (rows - 1) * layout.gap};
 }
 
-Image ComposeSheet(const std::vector<Tile>& tiles, const SheetLayout& layout, const picture::Font& font, std::string_view title) {
+Image ComposeSheet(const std::vector<Tile>& tiles, const SheetLayout& layout, const picture::Font& font,
+                   std::string_view title) {
   const auto [width, height] = SheetSize(layout, tiles.size());
   Image sheet(width, height, kBackground);
   const float titleSize = std::clamp(static_cast<float>(layout.header) * 0.62f, 16.0f, 64.0f);
-  const float baseline = static_cast<float>(layout.margin) + (static_cast<float>(layout.header) + font.CapHeight(titleSize)) * 0.5f - 4.0f;
-  font.Draw(sheet, title, static_cast<float>(layout.margin), baseline, {titleSize, palette::kPaper, picture::Align::Left});
+  const float baseline =
+      static_cast<float>(layout.margin) + (static_cast<float>(layout.header) + font.CapHeight(titleSize)) * 0.5f - 4.0f;
+  font.Draw(sheet, title, static_cast<float>(layout.margin), baseline,
+            {titleSize, palette::kPaper, picture::Align::Left});
   for (size_t i = 0; i < tiles.size(); ++i) {
     const auto [x, y] = TileCorner(layout, i);
     DrawTile(sheet, tiles[i], x, y, layout, font);
@@ -393,7 +400,8 @@ int DrawSheet(const SheetOptions& options, std::ostream& out, std::ostream& err)
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   char summary[160];
-  std::snprintf(summary, sizeof summary, "%zu level%s in %.1f s", levels.size(), levels.size() == 1 ? "" : "s", seconds);
+  std::snprintf(summary, sizeof summary, "%zu level%s in %.1f s", levels.size(), levels.size() == 1 ? "" : "s",
+                seconds);
   out << options.out.string() << ": " << summary;
   if (failed > 0) out << ", " << failed << " did not draw";
   out << "\n";

@@ -69,8 +69,8 @@ struct SheetOptions {
   std::filesystem::path out;
   std::string levels;  // "N-M"; empty: every level
   int columns = 10;
-  int jobs = 1;     // child processes drawing at once
-  int frames = 45;  // frames of the game scene before the picture: the level started, the camera settled
+  int jobs = 1;       // child processes drawing at once
+  int frames = 45;    // frames of the game scene before the picture: the level started, the camera settled
   std::string style;  // every level in this visual style (as pinflick --style); empty: each its own
 };
 

@@ -77,7 +77,8 @@ std::vector<bool> HiddenFrom(const glm::vec3& eye, const std::vector<Bowling*>& 
   };
   for (const Bowling* pin : pins) {
     bool seen = false;
-    for (float h : {0.25f, 0.55f, 0.85f}) seen = seen || !blocked(eye, pin->transform().position() + glm::vec3(0, h, 0));
+    for (float h : {0.25f, 0.55f, 0.85f})
+      seen = seen || !blocked(eye, pin->transform().position() + glm::vec3(0, h, 0));
     hidden.push_back(!seen);
   }
   return hidden;
@@ -86,7 +87,8 @@ std::vector<bool> HiddenFrom(const glm::vec3& eye, const std::vector<Bowling*>& 
 }  // namespace
 
 std::string DragLine(const Shot& shot) {
-  const double x0 = static_cast<double>(kPullStartX) / kScreenWidth, y0 = static_cast<double>(kPullStartY) / kScreenHeight;
+  const double x0 = static_cast<double>(kPullStartX) / kScreenWidth,
+               y0 = static_cast<double>(kPullStartY) / kScreenHeight;
   const double x1 = static_cast<double>(kPullStartX - shot.dx) / kScreenWidth;
   const double y1 = static_cast<double>(kPullStartY - shot.dz) / kScreenHeight;
   return "drag " + Fixed(x0) + " " + Fixed(y0) + " " + Fixed(x1) + " " + Fixed(y1) + " " +
@@ -96,10 +98,21 @@ std::string DragLine(const Shot& shot) {
 namespace {
 
 json ToJson(const TryResult& r) {
-  return json{{"error", r.error},   {"over", r.over},       {"won", r.won},
-              {"init", r.initPins}, {"standing", r.standing}, {"props", r.props}, {"balls", r.balls},
-              {"shots", r.shots},   {"turns", r.turnFrames}, {"hidden", r.hiddenFromAbove},
-              {"front", r.hiddenSeenFromFront}, {"camera", r.needSwitchCamera}, {"moving", r.moving}, {"minPull", r.minPull}, {"script", r.script}};
+  return json{{"error", r.error},
+              {"over", r.over},
+              {"won", r.won},
+              {"init", r.initPins},
+              {"standing", r.standing},
+              {"props", r.props},
+              {"balls", r.balls},
+              {"shots", r.shots},
+              {"turns", r.turnFrames},
+              {"hidden", r.hiddenFromAbove},
+              {"front", r.hiddenSeenFromFront},
+              {"camera", r.needSwitchCamera},
+              {"moving", r.moving},
+              {"minPull", r.minPull},
+              {"script", r.script}};
 }
 
 TryResult FromJson(const json& j) {
@@ -209,8 +222,8 @@ std::vector<Shot> ShotsFromJson(const json& list) {
   return shots;
 }
 
-TryResult RunTry(const std::filesystem::path& contentDir, int level, std::vector<Shot> shots, const std::filesystem::path& scratch,
-                 std::ostream* trace, const TryServer* server) {
+TryResult RunTry(const std::filesystem::path& contentDir, int level, std::vector<Shot> shots,
+                 const std::filesystem::path& scratch, std::ostream* trace, const TryServer* server) {
   TryResult r;
   bool copy = false;  // this process is a server's copy, playing one try
   std::error_code ec;
@@ -244,8 +257,9 @@ TryResult RunTry(const std::filesystem::path& contentDir, int level, std::vector
     const bool over = gm->mGameState == E_GameState::OverGame || gm->isReviveShow;
     const bool ready = !over && gm->mGameState == E_GameState::RunGame && gm->mCanShootBall;
     if (trace && f.frame % 6 == 0) {
-      *trace << "t " << Fixed(static_cast<double>(f.frame) / kFramesPerSecond) << " state " << static_cast<int>(gm->mGameState)
-             << (gm->mCanShootBall ? " ready" : "") << " pins " << lv->Pins().size();
+      *trace << "t " << Fixed(static_cast<double>(f.frame) / kFramesPerSecond) << " state "
+             << static_cast<int>(gm->mGameState) << (gm->mCanShootBall ? " ready" : "") << " pins "
+             << lv->Pins().size();
       if (const BowlingBall* ball = FlickControl::mInstance ? FlickControl::mInstance->GetBowlingBall() : nullptr) {
         const glm::vec3 p = ball->transform().position();
         *trace << " ball " << Fixed(p.x) << " " << Fixed(p.y) << " " << Fixed(p.z);
@@ -306,9 +320,11 @@ TryResult RunTry(const std::filesystem::path& contentDir, int level, std::vector
         r.minPull = static_cast<int>(std::floor(FlickControl::mInstance->comfortZone * kScreenHeight)) + 1;
       }
       if (lv->obstacleAnchor) {
-        for (const ObstacleItem* item : lv->obstacleAnchor->GetComponentsInChildren<ObstacleItem>()) r.moving |= ObstacleMoves(item->obstacleType);
+        for (const ObstacleItem* item : lv->obstacleAnchor->GetComponentsInChildren<ObstacleItem>())
+          r.moving |= ObstacleMoves(item->obstacleType);
       }
-      r.moving |= !lv->gameObject().GetComponentsInChildren<MoveXY>().empty() || !lv->gameObject().GetComponentsInChildren<Rotate>().empty();
+      r.moving |= !lv->gameObject().GetComponentsInChildren<MoveXY>().empty() ||
+                  !lv->gameObject().GetComponentsInChildren<Rotate>().empty();
       const std::vector<Bowling*> pins = lv->Pins();
       engine::GameObject* above = f.engine.scene()->Find("Views/OverLook");
       engine::GameObject* front = f.engine.scene()->Find("Views/FrontLook");
@@ -404,9 +420,7 @@ struct TryPool::Worker {
   size_t job = 0;
 };
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 namespace {
 
@@ -513,7 +527,8 @@ TryPool::TryPool(std::filesystem::path contentDir, int workers, std::filesystem:
   const std::string content = content_.string();
   for (int i = 0; i < std::max(1, workers); ++i) {
     int down[2], up[2];
-    if (pipe2(down, O_CLOEXEC) != 0 || pipe2(up, O_CLOEXEC) != 0) throw std::runtime_error("cannot make the solver's pipes");
+    if (pipe2(down, O_CLOEXEC) != 0 || pipe2(up, O_CLOEXEC) != 0)
+      throw std::runtime_error("cannot make the solver's pipes");
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("cannot start the solver's worker processes");
     if (pid == 0) {
@@ -616,12 +631,14 @@ int DxFor(double degrees, int dz) {
 }
 
 // Pulls over a fan of directions and strengths, each with every delay.
-std::vector<Shot> Grid(double maxDegrees, double stepDegrees, const std::vector<int>& pulls, const std::vector<int>& delays) {
+std::vector<Shot> Grid(double maxDegrees, double stepDegrees, const std::vector<int>& pulls,
+                       const std::vector<int>& delays) {
   std::vector<Shot> out;
   std::set<std::tuple<int, int, int>> seen;
   for (int dz : pulls) {
     // The fan's angles as they have always been summed: the same angles, the same tries.
-    for (double a = -maxDegrees; a <= maxDegrees + 1e-9; a += stepDegrees) {  // NOLINT(clang-analyzer-security.FloatLoopCounter)
+    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter)
+    for (double a = -maxDegrees; a <= maxDegrees + 1e-9; a += stepDegrees) {
       for (int d : delays) {
         const Shot s{DxFor(a, dz), dz, d};
         if (seen.insert({s.dx, s.dz, s.delay}).second) out.push_back(s);
@@ -715,8 +732,8 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
   rep.moving = moving;
   // Moving walls are slow (a ball they catch must still come to rest on time), so a player may
   // wait a few seconds for a gap.
-  const std::vector<int> firstDelays = moving ? std::vector<int>{0, 15, 30, 45, 60, 75, 90, 105, 120, 135, 150, 165, 180}
-                                              : std::vector<int>{0};
+  const std::vector<int> firstDelays =
+      moving ? std::vector<int>{0, 15, 30, 45, 60, 75, 90, 105, 120, 135, 150, 165, 180} : std::vector<int>{0};
   const std::vector<int> laterDelays = moving ? std::vector<int>{0, 30, 60, 90, 120, 150} : std::vector<int>{0};
 
   // Random first shots, as a new player might pull: anywhere within 20 degrees of straight ahead,
@@ -744,7 +761,8 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
 
   // The whole plan replayed under the aim model, every pull aimed, no re-planning: the share of
   // `samples` draws that win.
-  auto replayedShare = [&](const std::vector<Shot>& plan, int samples, std::mt19937_64& draw, const std::string& stage) {
+  auto replayedShare = [&](const std::vector<Shot>& plan, int samples, std::mt19937_64& draw,
+                           const std::string& stage) {
     std::vector<std::vector<Shot>> aimed;
     for (int i = 0; i < samples; ++i) {
       std::vector<Shot> p;
@@ -858,13 +876,15 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
     std::vector<Candidate> beam;
     std::set<std::pair<int, int>> outcomes;
     for (const Candidate& c : alive) {
-      if (beam.size() < static_cast<size_t>(options.beam) && outcomes.insert({c.result.standing, c.result.props}).second) {
+      if (beam.size() < static_cast<size_t>(options.beam) &&
+          outcomes.insert({c.result.standing, c.result.props}).second) {
         beam.push_back(c);
       }
     }
     for (const Candidate& c : alive) {
       if (beam.size() >= static_cast<size_t>(options.beam)) break;
-      if (std::none_of(beam.begin(), beam.end(), [&](const Candidate& b) { return b.shots == c.shots; })) beam.push_back(c);
+      if (std::none_of(beam.begin(), beam.end(), [&](const Candidate& b) { return b.shots == c.shots; }))
+        beam.push_back(c);
     }
     std::vector<std::vector<Shot>> plans;
     for (const Candidate& b : beam) {
@@ -881,7 +901,8 @@ LevelReport Solve(TryPool& pool, int level, const std::string& file, const Solve
     std::mt19937_64 draw(own);
     rep.samples = options.measureSamples;
     rep.replayed = replayedShare(rep.plan, rep.samples, draw, "the plan replayed");
-    for (size_t k = 0; k < rep.plan.size(); ++k) rep.alone.push_back(aloneShare(rep.plan, k, chosenWinners, rep.samples, draw));
+    for (size_t k = 0; k < rep.plan.size(); ++k)
+      rep.alone.push_back(aloneShare(rep.plan, k, chosenWinners, rep.samples, draw));
   }
   return finish();
 }
@@ -906,7 +927,8 @@ int CatalogueLevel(const std::filesystem::path& contentDir, const std::filesyste
   const auto wanted = std::filesystem::weakly_canonical(file, ec);
   const json list = LevelList(contentDir);
   for (size_t i = 0; i < list.size(); ++i) {
-    const auto path = std::filesystem::weakly_canonical(contentDir / "templates" / (list[i].get<std::string>() + ".json"), ec);
+    const auto path =
+        std::filesystem::weakly_canonical(contentDir / "templates" / (list[i].get<std::string>() + ".json"), ec);
     if (path == wanted) return static_cast<int>(i) + 1;
   }
   return 0;
@@ -931,13 +953,17 @@ std::vector<std::string> FairnessProblems(const LevelReport& r) {
     for (const Shot& s : r.longestTurnShots) {
       pulls += " " + std::to_string(s.dx) + " " + std::to_string(s.dz) + " " + std::to_string(s.delay);
     }
-    std::snprintf(buf, sizeof buf, "a ball kept the player waiting %.1f s for the next (at most 6 s; %d of %d tries waited longer): try %d%s",
-                  static_cast<double>(r.longestTurnFrames) / kFramesPerSecond, r.longTurnTries, r.tries, r.level, pulls.c_str());
+    std::snprintf(
+        buf, sizeof buf,
+        "a ball kept the player waiting %.1f s for the next (at most 6 s; %d of %d tries waited longer): try %d%s",
+        static_cast<double>(r.longestTurnFrames) / kFramesPerSecond, r.longTurnTries, r.tries, r.level, pulls.c_str());
     out.push_back(buf);
   }
-  if (r.needSwitchCamera && r.hiddenFromAbove == 0) out.push_back("points to the camera button but hides no pin from the view above");
+  if (r.needSwitchCamera && r.hiddenFromAbove == 0)
+    out.push_back("points to the camera button but hides no pin from the view above");
   if (!r.needSwitchCamera && r.hiddenFromAbove > 0) {
-    out.push_back(std::to_string(r.hiddenFromAbove) + " pins are hidden from the view above, and mNeedSwitchCamera is not set");
+    out.push_back(std::to_string(r.hiddenFromAbove) +
+                  " pins are hidden from the view above, and mNeedSwitchCamera is not set");
   }
   if (r.hiddenSeenFromFront < r.hiddenFromAbove) {
     out.push_back(std::to_string(r.hiddenFromAbove - r.hiddenSeenFromFront) + " pins are hidden from both views");
@@ -952,14 +978,17 @@ std::vector<std::string> AimProblems(const LevelReport& r) {
   const double least = LeastReplayed(r.level);
   auto won = [&](double share) { return static_cast<int>(std::lround(share * r.samples)); };
   if (r.replayed < least - kShareSlack) {
-    std::snprintf(buf, sizeof buf, "level %d: replayed %.0f %% (at least %.0f %%): its plan, every pull aimed by a thumb, won %d of %d tries",
-                  r.level, 100 * r.replayed, 100 * least, won(r.replayed), r.samples);
+    std::snprintf(
+        buf, sizeof buf,
+        "level %d: replayed %.0f %% (at least %.0f %%): its plan, every pull aimed by a thumb, won %d of %d tries",
+        r.level, 100 * r.replayed, 100 * least, won(r.replayed), r.samples);
     out.push_back(buf);
   }
   for (size_t k = 0; k < r.alone.size(); ++k) {
     if (r.alone[k] >= kLeastAlone - kShareSlack) continue;
     std::snprintf(buf, sizeof buf,
-                  "level %d: alone %.0f %%: pull %zu of %zu, aimed by a thumb with the others as planned, won %d of %d tries (at least %.0f %%)",
+                  "level %d: alone %.0f %%: pull %zu of %zu, aimed by a thumb with the others as planned, won %d of %d "
+                  "tries (at least %.0f %%)",
                   r.level, 100 * r.alone[k], k + 1, r.alone.size(), won(r.alone[k]), r.samples, 100 * kLeastAlone);
     out.push_back(buf);
   }
@@ -970,7 +999,8 @@ std::vector<CurveProblem> CurveProblems(const std::vector<LevelReport>& reports,
   std::vector<CurveProblem> out;
   std::vector<std::optional<double>> replayed(static_cast<size_t>(std::max(levelCount, 0)) + 1);
   for (const LevelReport& r : reports) {
-    if (r.level >= 1 && r.level <= levelCount) replayed[static_cast<size_t>(r.level)] = r.proven && r.error.empty() ? r.replayed : 0.0;
+    if (r.level >= 1 && r.level <= levelCount)
+      replayed[static_cast<size_t>(r.level)] = r.proven && r.error.empty() ? r.replayed : 0.0;
   }
   char buf[256];
   for (int n = 1; n <= levelCount; ++n) {
@@ -982,13 +1012,16 @@ std::vector<CurveProblem> CurveProblems(const std::vector<LevelReport>& reports,
     }
     std::stable_sort(near.begin(), near.end(), [n](int a, int b) { return std::abs(a - n) < std::abs(b - n); });
     near.resize(std::min<size_t>(near.size(), kNeighbours));
-    if (near.empty() || std::any_of(near.begin(), near.end(), [&](int m) { return !replayed[static_cast<size_t>(m)]; })) continue;
+    if (near.empty() || std::any_of(near.begin(), near.end(), [&](int m) { return !replayed[static_cast<size_t>(m)]; }))
+      continue;
     double sum = 0;
     for (int m : near) sum += *replayed[static_cast<size_t>(m)];
     const double mean = sum / static_cast<double>(near.size());
     const double own = *replayed[static_cast<size_t>(n)];
     if (own < mean - kMostBelowNeighbours - kShareSlack) {
-      std::snprintf(buf, sizeof buf, "level %d: replayed %.0f %%, %.0f points below the mean of its %zu nearest levels (%.0f %%; at most 20 points)",
+      std::snprintf(buf, sizeof buf,
+                    "level %d: replayed %.0f %%, %.0f points below the mean of its %zu nearest levels (%.0f %%; at "
+                    "most 20 points)",
                     n, 100 * own, 100 * (mean - own), near.size(), 100 * mean);
       out.push_back({n, buf});
     }
@@ -1002,8 +1035,8 @@ std::vector<CurveProblem> CurveProblems(const std::vector<LevelReport>& reports,
     }
     const double mean = sum / (levelCount - kLateFrom + 1);
     if (all && (mean < kLateLeast - kShareSlack || mean > kLateMost + kShareSlack)) {
-      std::snprintf(buf, sizeof buf, "levels %d-%d: mean replayed %.0f %% (between %.0f %% and %.0f %%)", kLateFrom, levelCount, 100 * mean,
-                    100 * kLateLeast, 100 * kLateMost);
+      std::snprintf(buf, sizeof buf, "levels %d-%d: mean replayed %.0f %% (between %.0f %% and %.0f %%)", kLateFrom,
+                    levelCount, 100 * mean, 100 * kLateLeast, 100 * kLateMost);
       out.push_back({0, buf});
     }
   }
@@ -1035,15 +1068,20 @@ void PrintReport(const LevelReport& r, std::ostream& out) {
   }
   std::string alone;
   for (double a : r.alone) alone += (alone.empty() ? "" : " ") + std::to_string(static_cast<int>(std::lround(100 * a)));
-  std::snprintf(buf, sizeof buf,
-                ", %d pins, %d balls: %s; random first shots win %.0f %%, score %.0f %%; aimed by a thumb (%d tries each) the plan "
-                "replayed wins %.0f %%, each pull alone %s %%; longest turn %.1f s; %d tries in %.1f s",
-                r.pins, r.balls,
-                r.proven ? ("won with " + std::to_string(r.plan.size()) + " ball" + (r.plan.size() == 1 ? "" : "s")).c_str() : "NOT PROVEN",
-                100 * r.randomWin, 100 * r.randomScore, r.samples, 100 * r.replayed, alone.empty() ? "-" : alone.c_str(),
-                static_cast<double>(r.longestTurnFrames) / kFramesPerSecond, r.tries, r.seconds);
+  std::snprintf(
+      buf, sizeof buf,
+      ", %d pins, %d balls: %s; random first shots win %.0f %%, score %.0f %%; aimed by a thumb (%d tries each) the "
+      "plan "
+      "replayed wins %.0f %%, each pull alone %s %%; longest turn %.1f s; %d tries in %.1f s",
+      r.pins, r.balls,
+      r.proven ? ("won with " + std::to_string(r.plan.size()) + " ball" + (r.plan.size() == 1 ? "" : "s")).c_str()
+               : "NOT PROVEN",
+      100 * r.randomWin, 100 * r.randomScore, r.samples, 100 * r.replayed, alone.empty() ? "-" : alone.c_str(),
+      static_cast<double>(r.longestTurnFrames) / kFramesPerSecond, r.tries, r.seconds);
   out << buf;
-  if (r.hiddenFromAbove > 0) out << "; " << r.hiddenFromAbove << " pins hidden from above, " << r.hiddenSeenFromFront << " of them seen from the front";
+  if (r.hiddenFromAbove > 0)
+    out << "; " << r.hiddenFromAbove << " pins hidden from above, " << r.hiddenSeenFromFront
+        << " of them seen from the front";
   out << "\n";
 }
 

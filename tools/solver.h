@@ -71,17 +71,17 @@ struct TryResult {
   bool over = false;  // the level ended (won, lost, or the revive offer came up)
   bool won = false;
   int initPins = 0;
-  int standing = 0;  // pins still standing at the end of the try
-  int props = 0;     // bombs and breakables still whole at the end of the try
-  int balls = 0;     // the level's balls
-  int shots = 0;     // shots launched
+  int standing = 0;             // pins still standing at the end of the try
+  int props = 0;                // bombs and breakables still whole at the end of the try
+  int balls = 0;                // the level's balls
+  int shots = 0;                // shots launched
   std::vector<int> turnFrames;  // per launched shot: frames from the release to the next ball (or the end)
   int hiddenFromAbove = 0;      // pins no line of sight from the view above reaches
   int hiddenSeenFromFront = 0;  // ... of which the front view sees
   bool needSwitchCamera = false;
-  bool moving = false;  // something of the level moves by itself, so when to shoot matters
+  bool moving = false;     // something of the level moves by itself, so when to shoot matters
   int minPull = kMinPull;  // the shortest pull that launches, from the launch control's comfort zone
-  std::string script;  // the try's input, for `pinflick --script`
+  std::string script;      // the try's input, for `pinflick --script`
   int down() const { return initPins - standing; }
 };
 
@@ -123,11 +123,11 @@ class TryPool {
 int ServeTries(const std::filesystem::path& contentDir);
 
 struct SolveOptions {
-  int randomShots = 240;    // random first shots measured
-  int chooseSamples = 40;   // replays under the aim model that choose among winning plans
+  int randomShots = 240;     // random first shots measured
+  int chooseSamples = 40;    // replays under the aim model that choose among winning plans
   int measureSamples = 200;  // replays under the aim model behind each reported figure, drawn anew
   AimModel aim;
-  int beam = 6;             // partial results carried to the next ball
+  int beam = 6;  // partial results carried to the next ball
   uint64_t seed = 1;
   std::function<void(const std::string&)> progress;  // a short line on the search's progress
 };
@@ -146,12 +146,12 @@ struct LevelReport {
   double randomScore = 0;  // ... that knock at least one pin down
   bool moving = false;     // something moves, so the aim model errs in time as well
   // Measured under the aim model on samples of their own, not those that chose the plan:
-  double replayed = 0;        // share of wins with every pull of the plan aimed, no re-planning
-  std::vector<double> alone;  // per pull: share of wins with that pull aimed, the others as planned,
-                              // following up as another winning plan does after a miss
-  int samples = 0;            // samples behind each figure
-  std::string note;           // the designer's note of the level, "breather" for a breather
-  int longestTurnFrames = 0;  // the longest wait from a release to the next ball, over every try
+  double replayed = 0;                 // share of wins with every pull of the plan aimed, no re-planning
+  std::vector<double> alone;           // per pull: share of wins with that pull aimed, the others as planned,
+                                       // following up as another winning plan does after a miss
+  int samples = 0;                     // samples behind each figure
+  std::string note;                    // the designer's note of the level, "breather" for a breather
+  int longestTurnFrames = 0;           // the longest wait from a release to the next ball, over every try
   std::vector<Shot> longestTurnShots;  // the pulls of the try that waited longest, up to that turn
   int longTurnTries = 0;               // tries in which a turn lasted more than 6 s
   int hiddenFromAbove = 0;

@@ -12,7 +12,8 @@ namespace engine {
 void AudioSource::Play() {
   if (clip.empty() || isPlaying()) return;
   endsAt_ = Engine::time().realtimeSinceStartup + length;
-  log::Debug("sound {} from '{}' at {:.2f} (listener {:.1f})", clip.path, gameObject().name(), volume, float(AudioListener::volume));
+  log::Debug("sound {} from '{}' at {:.2f} (listener {:.1f})", clip.path, gameObject().name(), volume,
+             float(AudioListener::volume));
   if (AudioSystem::Exists()) AudioSystem::Get().PlayAt(clip, transform().position(), volume);
 }
 

@@ -136,7 +136,7 @@ MixCalls LoadMixCalls() {
   }
   // Kept loaded for the whole run: the device thread calls into it.
   auto find = [&](auto& slot, const char* symbol) {
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, symbol));
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)> >(dlsym(library, symbol));
     if (!slot && calls.missing.empty()) calls.missing = std::string("SDL_mixer has no ") + symbol;
   };
   find(calls.openAudio, "Mix_OpenAudio");
@@ -387,7 +387,8 @@ SoundHandle AudioSystem::Start(const AssetRef& ref, const Request& request) {
 }
 
 SoundHandle AudioSystem::StartNow(const AssetRef& ref, const Request& request) {
-  const float heard = std::clamp(request.volumeScale, 0.0f, kMaxVolumeScale) * std::clamp(float(AudioListener::volume), 0.0f, 1.0f);
+  const float heard =
+      std::clamp(request.volumeScale, 0.0f, kMaxVolumeScale) * std::clamp(float(AudioListener::volume), 0.0f, 1.0f);
   if (!request.loop && !(heard > 0.0f)) {  // also NaN
     ++counts_.silent;
     return {};
@@ -418,7 +419,8 @@ SoundHandle AudioSystem::StartNow(const AssetRef& ref, const Request& request) {
 
 AudioSystem::PendingLoop* AudioSystem::FindPending(SoundHandle sound) {
   if (sound.voice != kPendingVoice) return nullptr;
-  auto it = std::find_if(pendingLoops_.begin(), pendingLoops_.end(), [&](const PendingLoop& p) { return p.id == sound.serial; });
+  auto it = std::find_if(pendingLoops_.begin(), pendingLoops_.end(),
+                         [&](const PendingLoop& p) { return p.id == sound.serial; });
   return it == pendingLoops_.end() ? nullptr : &*it;
 }
 

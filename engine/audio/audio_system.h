@@ -78,11 +78,11 @@ struct AudioSettings {
 class AudioSystem {
  public:
   struct Counts {
-    int requested = 0;  // PlayOneShot, PlayAt and PlayLoop calls for a clip
-    int started = 0;    // that took a voice
-    int silent = 0;     // one-shots skipped because their volume was 0
-    int dropped = 0;    // skipped because every voice was busy
-    int unplayable = 0; // skipped because the device is closed or still opening, or the clip is broken
+    int requested = 0;   // PlayOneShot, PlayAt and PlayLoop calls for a clip
+    int started = 0;     // that took a voice
+    int silent = 0;      // one-shots skipped because their volume was 0
+    int dropped = 0;     // skipped because every voice was busy
+    int unplayable = 0;  // skipped because the device is closed or still opening, or the clip is broken
   };
 
   explicit AudioSystem(AudioSettings settings = {});
@@ -177,9 +177,9 @@ class AudioSystem {
 
   AudioSettings settings_;
   bool open_ = false;
-  std::thread opener_;                  // while a background opening is not yet taken over
+  std::thread opener_;                   // while a background opening is not yet taken over
   std::atomic<bool> openerDone_{false};  // set by the opener as its last act
-  bool opened_ = false;                 // the opening's outcome; read once the opener is joined
+  bool opened_ = false;                  // the opening's outcome; read once the opener is joined
   std::vector<PendingLoop> pendingLoops_;
   std::unordered_map<uint64_t, SoundHandle> startedLoops_;  // pending handle id → its voice
   uint64_t nextPendingId_ = 1;

@@ -16,9 +16,9 @@
 namespace engine {
 
 struct LimiterSettings {
-  float ceilingDb = -1.0f;         // dBFS
+  float ceilingDb = -1.0f;  // dBFS
   float lookaheadSeconds = 0.0015f;
-  float releaseSeconds = 0.1f;     // time constant of the recovery
+  float releaseSeconds = 0.1f;  // time constant of the recovery
 };
 
 class Limiter {
@@ -41,8 +41,8 @@ class Limiter {
   static float SoftClip(float x, float knee);
 
   float ceiling_;
-  float release_;  // per-frame step of the recovery, as a fraction of the way left to 1
-  int length_;     // look-ahead window in frames
+  float release_;              // per-frame step of the recovery, as a fraction of the way left to 1
+  int length_;                 // look-ahead window in frames
   std::vector<float> delay_;   // length_ stereo frames, a ring
   std::vector<float> needed_;  // the gain each frame in the window needs, a ring
   std::vector<float> held_;    // the held gain of the last length_ frames, a ring

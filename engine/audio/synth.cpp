@@ -21,8 +21,8 @@ using nlohmann::json;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kMaxSeconds = 6.0;
-constexpr double kFadeIn = 0.0005;   // s
-constexpr double kFadeOut = 0.006;   // s, at most a quarter of the sound
+constexpr double kFadeIn = 0.0005;  // s
+constexpr double kFadeOut = 0.006;  // s, at most a quarter of the sound
 
 std::string Num(double v) {
   char buf[32];
@@ -91,8 +91,9 @@ class Fields {
   }
 
   double NumberOf(const json& v, const std::string& field, double lo, double hi, const char* unit) const {
-    if (!v.is_number()) Fail(field, std::string("expected a number") + (*unit ? std::string(" (") + unit + ")" : "") +
-                                        ", found " + KindOf(v));
+    if (!v.is_number())
+      Fail(field,
+           std::string("expected a number") + (*unit ? std::string(" (") + unit + ")" : "") + ", found " + KindOf(v));
     const double d = v.get<double>();
     if (!std::isfinite(d) || d < lo || d > hi) {
       Fail(field, "must be between " + Num(lo) + " and " + Num(hi) + (*unit ? std::string(" ") + unit : "") +
@@ -116,8 +117,8 @@ class Fields {
     if (!v.is_number_integer() && !v.is_number_unsigned()) Fail(name, "expected a whole number, found " + KindOf(v));
     const int64_t n = v.get<int64_t>();
     if (n < lo || n > hi) {
-      Fail(name, "must be between " + std::to_string(lo) + " and " + std::to_string(hi) + ", found " +
-                     std::to_string(n));
+      Fail(name,
+           "must be between " + std::to_string(lo) + " and " + std::to_string(hi) + ", found " + std::to_string(n));
     }
     return static_cast<int>(n);
   }
@@ -278,10 +279,18 @@ class WaveTable {
     for (int k = 1; k * hz < 0.45 * sampleRate; ++k) {
       double amp = 0;
       switch (wave) {
-        case Wave::kSine: amp = k == 1 ? 1.0 : 0.0; break;
-        case Wave::kSquare: amp = (k & 1) ? 4.0 / (kPi * k) : 0; break;
-        case Wave::kSaw: amp = 2.0 / (kPi * k); break;
-        case Wave::kTriangle: amp = (k & 1) ? (((k >> 1) & 1) ? -8.0 : 8.0) / (kPi * kPi * k * k) : 0; break;
+        case Wave::kSine:
+          amp = k == 1 ? 1.0 : 0.0;
+          break;
+        case Wave::kSquare:
+          amp = (k & 1) ? 4.0 / (kPi * k) : 0;
+          break;
+        case Wave::kSaw:
+          amp = 2.0 / (kPi * k);
+          break;
+        case Wave::kTriangle:
+          amp = (k & 1) ? (((k >> 1) & 1) ? -8.0 : 8.0) / (kPi * kPi * k * k) : 0;
+          break;
       }
       const double ratio = k * hz / cutoff;
       amp /= std::sqrt(1.0 + ratio * ratio);
@@ -526,8 +535,10 @@ std::vector<double> Buzz(Fields& f, int sr) {
     const double hz = p.pitches[n], length = p.LengthOf(n);
     const WaveTable table(wave, hz * spread, cutoff, sr);
     auto gain = [&](double t) { return 0.5 * AttackDecay(t, p.attack, 0) * ReleaseGain(t, length, p.release); };
-    AddWaveNote(out, sr, p.Onset(n), length, table, [&](double) { return hz * spread; }, gain);
-    AddWaveNote(out, sr, p.Onset(n), length, table, [&](double) { return hz / spread; }, gain);
+    AddWaveNote(
+        out, sr, p.Onset(n), length, table, [&](double) { return hz * spread; }, gain);
+    AddWaveNote(
+        out, sr, p.Onset(n), length, table, [&](double) { return hz / spread; }, gain);
   }
   return out;
 }
@@ -574,9 +585,9 @@ std::vector<double> Coin(Fields& f, int sr) {
     const bool last = n + 1 == p.pitches.size();
     const WaveTable table(wave, hz, cutoff, sr);
     // Only the last note fades; the ones before are cut short by the next.
-    AddWaveNote(out, sr, p.Onset(n), length, table, [&](double) { return hz; }, [&](double t) {
-      return AttackDecay(t, p.attack, last ? decay : 0) * ReleaseGain(t, length, p.release);
-    });
+    AddWaveNote(
+        out, sr, p.Onset(n), length, table, [&](double) { return hz; },
+        [&](double t) { return AttackDecay(t, p.attack, last ? decay : 0) * ReleaseGain(t, length, p.release); });
   }
   return out;
 }
@@ -740,8 +751,9 @@ std::vector<int16_t> Synthesize(const nlohmann::json& params, int sampleRate, co
   std::vector<double> samples = maker->second(f, sampleRate, seed);
   f.RefuseUnknown();
   if (samples.size() > static_cast<size_t>(kMaxSeconds * sampleRate)) {
-    throw DataError(shownName, "", "", "the sound would last " + Num(double(samples.size()) / sampleRate) +
-                                           " s; at most " + Num(kMaxSeconds) + " s");
+    throw DataError(
+        shownName, "", "",
+        "the sound would last " + Num(double(samples.size()) / sampleRate) + " s; at most " + Num(kMaxSeconds) + " s");
   }
   const bool loops = kind == "rumble";  // the one kind made to be played over and over
   return Finish(std::move(samples), sampleRate, peakDb, loops, shownName);

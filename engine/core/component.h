@@ -61,7 +61,9 @@ class Component : public Lifetime {
   // Named timers in game time: `fn` runs after `delay` seconds, then every `rate` seconds (rate 0:
   // once). They keep running while the object is inactive and end with the component.
   void InvokeRepeating(std::string name, float delay, float rate, std::function<void()> fn);
-  void Invoke(std::string name, float delay, std::function<void()> fn) { InvokeRepeating(std::move(name), delay, 0, std::move(fn)); }
+  void Invoke(std::string name, float delay, std::function<void()> fn) {
+    InvokeRepeating(std::move(name), delay, 0, std::move(fn));
+  }
   void CancelInvoke(std::string_view name);
   void CancelInvoke();
   bool IsInvoking(std::string_view name) const;

@@ -14,7 +14,7 @@ ProfileRow RowOf(const FrameProfile* profile, const EngineSystem& system) {
   return profile ? system.profileRow() : ProfileRow::CpuLogic;
 }
 
-}
+}  // namespace
 
 Engine::Engine() {
   if (g_engine) throw std::logic_error("only one Engine may exist at a time");

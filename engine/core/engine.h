@@ -21,10 +21,10 @@ namespace engine {
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
-  virtual void BeginFrame() {}          // before anything else: read input
-  virtual void FixedStep(float) {}      // after the components' FixedUpdate: step and dispatch
-  virtual void Render() {}              // after LateUpdate
-  virtual void SceneChanged(Scene*) {}  // a new scene became active (null: none)
+  virtual void BeginFrame() {}                // before anything else: read input
+  virtual void FixedStep(float) {}            // after the components' FixedUpdate: step and dispatch
+  virtual void Render() {}                    // after LateUpdate
+  virtual void SceneChanged(Scene*) {}        // a new scene became active (null: none)
   virtual void ObjectRemoved(GameObject&) {}  // before an object of the active scene is freed
   // The row of the frame profile its BeginFrame, FixedStep and Render count in.
   virtual ProfileRow profileRow() const { return ProfileRow::CpuLogic; }

@@ -8,16 +8,19 @@ namespace engine {
 namespace {
 
 constexpr std::array<std::string_view, kProfileRows> kRowNames = {
-    "gpu shadow map", "gpu opaque scene", "gpu view resolve/upscale", "gpu interface", "gpu present",  //
-    "cpu logic",      "cpu physics",      "cpu renderer",             "cpu interface", "cpu present", "cpu frame"};
+    "gpu shadow map", "gpu opaque scene", "gpu view resolve/upscale",
+    "gpu interface",  "gpu present",  //
+    "cpu logic",      "cpu physics",      "cpu renderer",
+    "cpu interface",  "cpu present",      "cpu frame"};
 
 std::string Line(std::string_view name, size_t samples, const ProfileStats& s) {
   char text[128];
   if (samples == 0) {
-    std::snprintf(text, sizeof text, "  %-26.*s %8zu %9s %9s\n", static_cast<int>(name.size()), name.data(), samples, "-", "-");
+    std::snprintf(text, sizeof text, "  %-26.*s %8zu %9s %9s\n", static_cast<int>(name.size()), name.data(), samples,
+                  "-", "-");
   } else {
-    std::snprintf(text, sizeof text, "  %-26.*s %8zu %9.3f %9.3f\n", static_cast<int>(name.size()), name.data(), samples, s.median * 1e3,
-                  s.slow * 1e3);
+    std::snprintf(text, sizeof text, "  %-26.*s %8zu %9.3f %9.3f\n", static_cast<int>(name.size()), name.data(),
+                  samples, s.median * 1e3, s.slow * 1e3);
   }
   return text;
 }
@@ -104,8 +107,8 @@ ProfileStats FrameProfile::Stats(ProfileRow row, size_t recent) const {
 }
 
 std::string FrameProfile::Table() const {
-  std::string out = "frame profile: " + std::to_string(frames_) + " frames, times in ms over the last " + std::to_string(kKept) +
-                    " samples of each row\n";
+  std::string out = "frame profile: " + std::to_string(frames_) + " frames, times in ms over the last " +
+                    std::to_string(kKept) + " samples of each row\n";
   char head[128];
   std::snprintf(head, sizeof head, "  %-26s %8s %9s %9s\n", "pass or system", "samples", "median", "95th pct");
   out += head;

@@ -7,8 +7,8 @@ namespace {
 
 // Fixed for the whole game: layers are stored by name in files, by number in masks.
 constexpr std::array<std::string_view, 32> kLayerNames = {
-    "Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "",
-    "Wall",    "Ball",          "Pin",            "Effect", "", "", "", "",
+    "Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI", "", "", "Wall",
+    "Ball",    "Pin",           "Effect",         "", "",      "",   "",
 };
 
 }  // namespace

@@ -9,8 +9,7 @@ namespace engine::log {
 namespace {
 
 struct Sinks {
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> ring =
-      std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(512);
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(512);
   std::shared_ptr<spdlog::sinks::stderr_color_sink_mt> console =
       std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
   std::shared_ptr<spdlog::logger> logger;

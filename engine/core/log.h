@@ -23,12 +23,20 @@ bool RecentContains(const std::string& text);
 void SetConsoleLevel(spdlog::level::level_enum level);
 
 template <class... Args>
-void Debug(spdlog::format_string_t<Args...> fmt, Args&&... args) { Get().debug(fmt, std::forward<Args>(args)...); }
+void Debug(spdlog::format_string_t<Args...> fmt, Args&&... args) {
+  Get().debug(fmt, std::forward<Args>(args)...);
+}
 template <class... Args>
-void Info(spdlog::format_string_t<Args...> fmt, Args&&... args) { Get().info(fmt, std::forward<Args>(args)...); }
+void Info(spdlog::format_string_t<Args...> fmt, Args&&... args) {
+  Get().info(fmt, std::forward<Args>(args)...);
+}
 template <class... Args>
-void Warn(spdlog::format_string_t<Args...> fmt, Args&&... args) { Get().warn(fmt, std::forward<Args>(args)...); }
+void Warn(spdlog::format_string_t<Args...> fmt, Args&&... args) {
+  Get().warn(fmt, std::forward<Args>(args)...);
+}
 template <class... Args>
-void Error(spdlog::format_string_t<Args...> fmt, Args&&... args) { Get().error(fmt, std::forward<Args>(args)...); }
+void Error(spdlog::format_string_t<Args...> fmt, Args&&... args) {
+  Get().error(fmt, std::forward<Args>(args)...);
+}
 
 }  // namespace engine::log

@@ -40,8 +40,7 @@ void RunLater(double seconds, void (*task)(void*), void* data) {
 #else
 
 void RunEachFrame(std::function<bool()> frame) {
-  while (frame()) {
-  }
+  while (frame()) {}
 }
 
 void PersistFiles() {}

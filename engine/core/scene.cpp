@@ -22,8 +22,8 @@ struct Scene::RoutineSlot {
   WaitKind kind = WaitKind::NextFrame;
   double wake = 0;
   std::unique_ptr<std::function<bool()>> until;
-  int frame = 0;   // frame in which it last suspended
-  int phase = 0;   // phase in which it last suspended
+  int frame = 0;  // frame in which it last suspended
+  int phase = 0;  // phase in which it last suspended
   bool dead = false;
   bool running = false;
 };
@@ -402,11 +402,18 @@ void Scene::Arm(RoutineSlot& slot) {
   slot.frame = t.frameCount;
   slot.phase = phase_;
   switch (w.kind) {
-    case WaitKind::GameSeconds: slot.wake = t.time + w.seconds; break;
-    case WaitKind::RealSeconds: slot.wake = t.realtimeSinceStartup + w.seconds; break;
-    case WaitKind::Until: slot.until = std::move(slot.handle.promise().condition); break;
+    case WaitKind::GameSeconds:
+      slot.wake = t.time + w.seconds;
+      break;
+    case WaitKind::RealSeconds:
+      slot.wake = t.realtimeSinceStartup + w.seconds;
+      break;
+    case WaitKind::Until:
+      slot.until = std::move(slot.handle.promise().condition);
+      break;
     case WaitKind::NextFrame:
-    case WaitKind::EndOfFrame: break;
+    case WaitKind::EndOfFrame:
+      break;
   }
   w = WaitRequest{};
 }
@@ -454,11 +461,20 @@ void Scene::RunRoutines() {
     if (s.dead || s.kind == WaitKind::EndOfFrame || s.frame >= t.frameCount) continue;
     bool ready = false;
     switch (s.kind) {
-      case WaitKind::NextFrame: ready = true; break;
-      case WaitKind::GameSeconds: ready = t.time + kTimeEpsilon >= s.wake; break;
-      case WaitKind::RealSeconds: ready = t.realtimeSinceStartup + kTimeEpsilon >= s.wake; break;
-      case WaitKind::Until: ready = s.until && *s.until && (*s.until)(); break;
-      case WaitKind::EndOfFrame: break;
+      case WaitKind::NextFrame:
+        ready = true;
+        break;
+      case WaitKind::GameSeconds:
+        ready = t.time + kTimeEpsilon >= s.wake;
+        break;
+      case WaitKind::RealSeconds:
+        ready = t.realtimeSinceStartup + kTimeEpsilon >= s.wake;
+        break;
+      case WaitKind::Until:
+        ready = s.until && *s.until && (*s.until)();
+        break;
+      case WaitKind::EndOfFrame:
+        break;
     }
     if (ready && !s.dead) Resume(s);
   }

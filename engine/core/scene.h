@@ -70,9 +70,9 @@ class Scene {
   void RunStarts();
   void RunFixedUpdate();
   void RunUpdate();
-  void RunRoutines();   // game, real, next-frame and until waits, then timers
+  void RunRoutines();  // game, real, next-frame and until waits, then timers
   void RunLateUpdate();
-  void RunEndOfFrame(); // end-of-frame waits
+  void RunEndOfFrame();  // end-of-frame waits
   void FlushDestroyed();
 
   size_t objectCount() const;

@@ -14,9 +14,9 @@ struct Time {
   float unscaledDeltaTime = 0;      // real time of the last frame (s)
   double realtimeSinceStartup = 0;  // real time since the engine started (s)
   float timeScale = 1;
-  float fixedDeltaTime = 0.02f;     // length of one physics step (s of game time)
+  float fixedDeltaTime = 0.02f;          // length of one physics step (s of game time)
   float maximumDeltaTime = 1.0f / 3.0f;  // catch-up cap: game time a single frame may advance
-  double fixedTime = 0;             // game time of the last fixed step (s)
+  double fixedTime = 0;                  // game time of the last fixed step (s)
   int frameCount = 0;
   int targetFrameRate = 60;
   bool inFixedStep = false;

@@ -104,8 +104,7 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 int Transform::GetSiblingIndex() const {
-  const auto& list = parent_ ? parent_->children_
-                             : (owner_.scene() ? owner_.scene()->roots() : children_);
+  const auto& list = parent_ ? parent_->children_ : (owner_.scene() ? owner_.scene()->roots() : children_);
   for (size_t i = 0; i < list.size(); ++i) {
     if (list[i].get() == &owner_) return static_cast<int>(i);
   }
@@ -147,7 +146,8 @@ void Transform::AttachChild(std::unique_ptr<GameObject> child, int index) {
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_) return;
-  if (parent && parent->IsChildOf(*this)) throw std::logic_error("SetParent: '" + owner_.name() + "' would become its own ancestor");
+  if (parent && parent->IsChildOf(*this))
+    throw std::logic_error("SetParent: '" + owner_.name() + "' would become its own ancestor");
   const glm::vec3 worldPos = position();
   const glm::quat worldRot = rotation();
   const glm::vec3 worldScale = lossyScale();

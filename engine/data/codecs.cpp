@@ -13,13 +13,20 @@ namespace engine {
 
 std::string JsonKind(const nlohmann::json& j) {
   switch (j.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "true/false";
-    case nlohmann::json::value_t::string: return "a text";
-    case nlohmann::json::value_t::array: return "a list";
-    case nlohmann::json::value_t::object: return "an object";
-    case nlohmann::json::value_t::number_float: return "a number with a fraction";
-    default: return "a number";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return "true/false";
+    case nlohmann::json::value_t::string:
+      return "a text";
+    case nlohmann::json::value_t::array:
+      return "a list";
+    case nlohmann::json::value_t::object:
+      return "an object";
+    case nlohmann::json::value_t::number_float:
+      return "a number with a fraction";
+    default:
+      return "a number";
   }
 }
 
@@ -57,7 +64,8 @@ void Codec<int>::Read(const nlohmann::json& j, int& v, const ReadContext& ctx) {
 void Codec<float>::Read(const nlohmann::json& j, float& v, const ReadContext& ctx) {
   if (!j.is_number()) ctx.Fail("expected a number, found " + JsonKind(j));
   const double d = j.get<double>();
-  if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max()) ctx.Fail("number " + j.dump() + " out of range");
+  if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max())
+    ctx.Fail("number " + j.dump() + " out of range");
   v = j.get<float>();
 }
 

@@ -103,7 +103,8 @@ template <glm::length_t N>
 struct Codec<glm::vec<N, float, glm::defaultp>> {
   using V = glm::vec<N, float, glm::defaultp>;
   static void Read(const nlohmann::json& j, V& v, const ReadContext& ctx) {
-    if (!j.is_array() || j.size() != static_cast<size_t>(N)) ctx.Fail("expected a list of " + std::to_string(N) + " numbers, found " + JsonKind(j));
+    if (!j.is_array() || j.size() != static_cast<size_t>(N))
+      ctx.Fail("expected a list of " + std::to_string(N) + " numbers, found " + JsonKind(j));
     for (glm::length_t i = 0; i < N; ++i) {
       if (!j[i].is_number()) ctx.Fail("expected a list of " + std::to_string(N) + " numbers");
       Codec<float>::Read(j[i], v[i], ctx);
@@ -208,9 +209,10 @@ class RecordBuilder {
   };
   template <class F>
   RecordBuilder& Field(std::string name, F R::*member) {
-    entries.push_back({std::move(name),
-                       [member](R& r, const nlohmann::json& j, const ReadContext& ctx) { Codec<F>::Read(j, r.*member, ctx); },
-                       [member](const R& r, const WriteContext& ctx) { return Codec<F>::Write(r.*member, ctx); }});
+    entries.push_back(
+        {std::move(name),
+         [member](R& r, const nlohmann::json& j, const ReadContext& ctx) { Codec<F>::Read(j, r.*member, ctx); },
+         [member](const R& r, const WriteContext& ctx) { return Codec<F>::Write(r.*member, ctx); }});
     return *this;
   }
   // A field whose value must also pass `check`, which returns what is wrong with it (empty when
@@ -297,7 +299,9 @@ struct Codec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     if (!typeName.empty()) RequireComponentType(typeName, ctx);
     GameObject& o = ResolveObjectPath(path, ctx);
     C* c = FindComponentOfType<C>(o, typeName);
-    if (!c) ctx.Fail("object '" + std::string(path) + "' has no " + (typeName.empty() ? TypeNameOf(typeid(C)) : std::string(typeName)));
+    if (!c)
+      ctx.Fail("object '" + std::string(path) + "' has no " +
+               (typeName.empty() ? TypeNameOf(typeid(C)) : std::string(typeName)));
     v = c;
   }
   // The suffix is written only when the object has another C ahead of this one.
@@ -308,7 +312,8 @@ struct Codec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     if (FindComponentOfType<C>(o, "") == v.get()) return path;
     const std::string& typeName = v->typeName();
     if (FindComponentOfType<C>(o, typeName) != v.get()) {
-      throw std::runtime_error("refers to a " + typeName + " of '" + path + "' behind another of its kind, which a path cannot name");
+      throw std::runtime_error("refers to a " + typeName + " of '" + path +
+                               "' behind another of its kind, which a path cannot name");
     }
     return path + ":" + typeName;
   }

@@ -32,8 +32,8 @@ BoundMethod FindHandler(const GameObject& from, const GameObject* target, std::s
   return {};
 }
 
-void RequireHandler(const GameObject& from, const GameObject* target, const std::string& name,
-                    const std::string& field, const CheckContext& ctx) {
+void RequireHandler(const GameObject& from, const GameObject* target, const std::string& name, const std::string& field,
+                    const CheckContext& ctx) {
   if (name.empty() || FindHandler(from, target, name, ctx.above)) return;
   ctx.Fail(field, target ? "no method '" + name + "' on its target '" + target->name() + "'"
                          : "no method '" + name + "' on this object or any object above it");

@@ -28,7 +28,7 @@ BoundMethod FindHandler(const GameObject& from, const GameObject* target, std::s
 
 // For the checks of a built tree (registry.h): fails, naming `field`, when a non-empty `name` binds
 // to nothing from `from`.
-void RequireHandler(const GameObject& from, const GameObject* target, const std::string& name,
-                    const std::string& field, const CheckContext& ctx);
+void RequireHandler(const GameObject& from, const GameObject* target, const std::string& name, const std::string& field,
+                    const CheckContext& ctx);
 
 }  // namespace engine

@@ -10,7 +10,8 @@
 namespace engine {
 namespace {
 
-constexpr std::array<std::string_view, 9> kFirst = {"name", "template", "type", "tag", "layer", "active", "position", "rotation", "scale"};
+constexpr std::array<std::string_view, 9> kFirst = {"name",   "template", "type",     "tag",  "layer",
+                                                    "active", "position", "rotation", "scale"};
 constexpr std::array<std::string_view, 3> kLast = {"overrides", "components", "children"};
 
 int Rank(const std::string& key) {
@@ -57,8 +58,9 @@ std::string Scalar(const nlohmann::json& v, const Place& at) {
   if (v.is_number_float() && !std::isfinite(v.get<double>())) {
     const double d = v.get<double>();
     const std::string shown = std::isnan(d) ? "nan" : d > 0 ? "inf" : "-inf";
-    throw DataError("", at.objectPath, at.FieldName(),
-                    "the value is " + shown + " (beyond a float's range of about 3.4e38), which a data file cannot hold");
+    throw DataError(
+        "", at.objectPath, at.FieldName(),
+        "the value is " + shown + " (beyond a float's range of about 3.4e38), which a data file cannot hold");
   }
   return v.dump();
 }

@@ -72,8 +72,8 @@ struct TypeInfo {
   std::function<Component*(GameObject&)> add;  // empty for abstract bases
   std::vector<FieldInfo> fields;
   std::map<std::string, std::function<void(Component&)>, std::less<>> methods;
-  std::vector<std::string> baseNames;  // nearest first
-  std::vector<CheckFn> checks;         // the base types' first
+  std::vector<std::string> baseNames;     // nearest first
+  std::vector<CheckFn> checks;            // the base types' first
   std::vector<ValueCheckFn> valueChecks;  // the base types' first
 
   const FieldInfo* FindField(std::string_view field) const;

@@ -153,7 +153,8 @@ std::string Resources::CheckPath(std::string_view path) {
   size_t start = 0;
   while (start <= path.size()) {
     const size_t slash = path.find('/', start);
-    const std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view part =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (part.empty()) return shown + " has an empty part";
     if (part == "." || part == "..") return shown + " must not contain '.' or '..'";
     for (char c : part) {
@@ -233,8 +234,7 @@ bool Resources::FileExists(const std::string& key, std::string_view path, const 
       try {
         std::error_code ec;
         found = std::filesystem::is_regular_file(Confined(file, path), ec);
-      } catch (const DataError&) {
-      }
+      } catch (const DataError&) {}
     }
   }
   exists_.emplace(key, found);
@@ -249,7 +249,8 @@ std::string Resources::ShownName(const std::filesystem::path& file) const {
 std::string Resources::CheckPlainFile(const std::filesystem::path& file) {
   // Asked without opening: opening a pipe would wait for a writer that never comes.
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return errno == ENOENT ? "no such file" : "cannot read the file: " + std::generic_category().message(errno);
+  if (::stat(file.c_str(), &st) != 0)
+    return errno == ENOENT ? "no such file" : "cannot read the file: " + std::generic_category().message(errno);
   if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
   if (!S_ISREG(st.st_mode)) return "is not a plain file (a pipe, a device or a socket)";
   return {};
@@ -281,8 +282,9 @@ nlohmann::json Resources::ParseJson(const std::string& text, const std::string& 
   // Refused before parsing, so that nothing that walks a parsed file (the builder, the asset
   // collector, a check) can recurse deep enough to exhaust the stack.
   if (const size_t at = DeepestNesting(text, kMaxJsonDepth); at != std::string_view::npos) {
-    throw DataError(shownName, "", "", "values nest more than " + std::to_string(kMaxJsonDepth) + " levels deep (at byte " +
-                                           std::to_string(at) + ")");
+    throw DataError(
+        shownName, "", "",
+        "values nest more than " + std::to_string(kMaxJsonDepth) + " levels deep (at byte " + std::to_string(at) + ")");
   }
   try {
     return nlohmann::json::parse(text);

@@ -56,8 +56,11 @@ class Collector {
       case Kind::Asset:
         if (assets_.insert(text).second) out.assets.push_back(text);
         break;
-      case Kind::Template: Follow(text); break;
-      case Kind::Other: break;
+      case Kind::Template:
+        Follow(text);
+        break;
+      case Kind::Other:
+        break;
     }
   }
 
@@ -71,8 +74,7 @@ class Collector {
       } else {
         try {
           if (std::filesystem::is_regular_file(resources_.TemplateFile(text))) kind = Kind::Template;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
       }
     }
     kinds_.emplace(text, kind);
@@ -95,7 +97,8 @@ class Collector {
 
 }  // namespace
 
-SceneAssets CollectSceneAssets(const json& scene, const Resources& resources, const std::vector<std::string>& moreTemplates) {
+SceneAssets CollectSceneAssets(const json& scene, const Resources& resources,
+                               const std::vector<std::string>& moreTemplates) {
   Collector c(resources);
   c.Walk(scene);
   for (const auto& path : moreTemplates) {

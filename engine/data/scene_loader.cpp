@@ -27,7 +27,8 @@ SceneFile Check(json doc, const std::string& shown) {
   SceneFile f;
   f.shown = shown;
   if (auto it = doc.find("name"); it != doc.end() && it->is_string()) f.name = it->get<std::string>();
-  if (!doc.contains("objects") || !doc["objects"].is_array()) throw DataError(shown, "", "", "a scene needs a list of \"objects\"");
+  if (!doc.contains("objects") || !doc["objects"].is_array())
+    throw DataError(shown, "", "", "a scene needs a list of \"objects\"");
   f.objects = std::move(doc["objects"]);
   return f;
 }
@@ -162,7 +163,8 @@ void AsyncSceneLoad::Poll() {
   engine_.AtEndOfFrame([self = shared_from_this()] {
     try {
       const auto path = self->resources_.SceneFile(self->name_);
-      Activate(self->engine_, self->resources_, self->name_, Check(std::move(self->json_), self->resources_.ShownName(path)));
+      Activate(self->engine_, self->resources_, self->name_,
+               Check(std::move(self->json_), self->resources_.ShownName(path)));
       self->done_ = true;
     } catch (const std::exception& e) {
       self->error_ = e.what();

@@ -99,8 +99,8 @@ class AsyncSceneLoad : public std::enable_shared_from_this<AsyncSceneLoad> {
   std::thread worker_;
   std::atomic<bool> read_{false};
   nlohmann::json json_;
-  std::vector<Item> steps_;              // written by the worker before read_ is set
-  size_t prepared_ = 0;                  // main thread
+  std::vector<Item> steps_;  // written by the worker before read_ is set
+  size_t prepared_ = 0;      // main thread
   std::string readError_;
   std::string error_;
   bool allow_ = false;

@@ -203,8 +203,9 @@ std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& p
     Fail(parentPath, "objects nest more than " + std::to_string(kMaxObjectDepth) + " levels deep");
   }
   if (++t_build.objects > kMaxObjectsPerBuild) {
-    throw WholeBuildError(file_, parentPath, "",
-                          "more than " + std::to_string(kMaxObjectsPerBuild) + " objects in one build (templates fan out too far)");
+    throw WholeBuildError(
+        file_, parentPath, "",
+        "more than " + std::to_string(kMaxObjectsPerBuild) + " objects in one build (templates fan out too far)");
   }
   if (!node.is_object()) Fail(parentPath, "an object must be a JSON object, found " + JsonKind(node));
   std::string name = "GameObject";
@@ -216,9 +217,10 @@ std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& p
   std::string path = parentPath.empty() ? name : parentPath + "/" + name;
 
   for (auto it = node.begin(); it != node.end(); ++it) {
-    const bool known = isInstance
-        ? IsOneOf(it.key(), {"template", "name", "tag", "layer", "active", "position", "rotation", "scale", "overrides"})
-        : IsOneOf(it.key(), {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"});
+    const bool known = isInstance ? IsOneOf(it.key(), {"template", "name", "tag", "layer", "active", "position",
+                                                       "rotation", "scale", "overrides"})
+                                  : IsOneOf(it.key(), {"name", "tag", "layer", "active", "position", "rotation",
+                                                       "scale", "components", "children"});
     if (!known) Fail(path, "unknown key '" + it.key() + "'" + (isInstance ? " on a template instance" : ""));
   }
 
@@ -305,7 +307,8 @@ void Builder::Override(GameObject& instance, const std::string& path, const std:
   }
   if (!target) {
     Fail(path, "overrides name '" + key + "', which the template's object" +
-                   (prefix.empty() ? std::string() : " '" + prefix.substr(0, prefix.size() - 1) + "'") + " does not have");
+                   (prefix.empty() ? std::string() : " '" + prefix.substr(0, prefix.size() - 1) + "'") +
+                   " does not have");
   }
   if (!fields.is_object()) Fail(path, "overrides of '" + key + "' must be an object");
   if (auto en = fields.find("enabled"); en != fields.end()) {
@@ -379,7 +382,8 @@ json SaveNode(const GameObject& o, const std::string& path, const std::string& f
     json list = json::array();
     for (const auto& c : o.components()) {
       const TypeInfo* type = TypeRegistry::Get().Find(typeid(*c));
-      if (!type) throw DataError(file, path, "", "component '" + c->typeName() + "' is not registered and cannot be saved");
+      if (!type)
+        throw DataError(file, path, "", "component '" + c->typeName() + "' is not registered and cannot be saved");
       json entry = json::object();
       entry["type"] = type->name;
       if (!c->enabled()) entry["enabled"] = false;
@@ -407,7 +411,8 @@ json SaveNode(const GameObject& o, const std::string& path, const std::string& f
 
 }  // namespace
 
-std::vector<std::unique_ptr<GameObject>> BuildObjects(const json& nodes, const std::string& file, Resources& resources) {
+std::vector<std::unique_ptr<GameObject>> BuildObjects(const json& nodes, const std::string& file,
+                                                      Resources& resources) {
   if (!nodes.is_array()) throw DataError(file, "", "", "expected a list of objects");
   BuildScope scope(nullptr);
   Builder builder(file, resources);
@@ -426,7 +431,8 @@ json SaveObject(const GameObject& root, const std::string& file) {
   ctx.pathOf = [&](const GameObject* o) -> std::string {
     auto it = paths.find(o);
     if (it == paths.end()) throw std::runtime_error("refers to '" + o->name() + "', which is outside what is saved");
-    if (firstByPath.at(it->second) != o) throw std::runtime_error("refers to '" + it->second + "', a name its siblings share");
+    if (firstByPath.at(it->second) != o)
+      throw std::runtime_error("refers to '" + it->second + "', a name its siblings share");
     return it->second;
   };
   return SaveNode(root, root.name(), file, ctx);

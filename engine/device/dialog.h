@@ -14,7 +14,8 @@ bool ShowDialog(const std::string& title, const std::string& message, const std:
 void SetDialogHeadless(bool headless);
 
 // Replaces the message box until the next call (tests); an empty function restores SDL's.
-using DialogPresenter = std::function<bool(const std::string& title, const std::string& message, const std::string& button)>;
+using DialogPresenter =
+    std::function<bool(const std::string& title, const std::string& message, const std::string& button)>;
 void SetDialogPresenter(DialogPresenter presenter);
 
 }  // namespace engine

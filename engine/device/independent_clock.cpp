@@ -84,7 +84,8 @@ void IndependentClock::RequestSync() {
   if constexpr (!platform::kThreads) {
     // A page can send no UDP: the clock stays unsynced, as it does offline, and says so once.
     Record(*shared_, SntpResult::Failure(SntpError::Socket));
-    if (first && logger) logger->info("independent clock: a browser page cannot ask a time server; the device's time is used");
+    if (first && logger)
+      logger->info("independent clock: a browser page cannot ask a time server; the device's time is used");
     return;
   }
   // Retries while offline stay quiet; the first query says where the time comes from.

@@ -46,8 +46,7 @@ class IndependentClock {
 
   // `server` nullopt: the clock never queries and stays unsynced. `timeout` bounds each query's
   // wait for the answer (see Query()).
-  explicit IndependentClock(std::optional<SntpServer> server,
-                            std::chrono::milliseconds timeout = kDefaultTimeout,
+  explicit IndependentClock(std::optional<SntpServer> server, std::chrono::milliseconds timeout = kDefaultTimeout,
                             SteadyNow steadyNow = std::chrono::steady_clock::now);
   ~IndependentClock();  // never waits for the query thread
   IndependentClock(const IndependentClock&) = delete;

@@ -65,7 +65,8 @@ void LocalNotifications::Open() {
   pending_ = FromJson(PlayerPrefs::GetString(kPendingKey));
   std::sort(pending_.begin(), pending_.end(), EarlierDue);
   const UtcTime now = DeviceClock::UtcNow();
-  const auto stale = std::partition_point(pending_.begin(), pending_.end(), [&](const auto& n) { return n.due <= now; });
+  const auto stale =
+      std::partition_point(pending_.begin(), pending_.end(), [&](const auto& n) { return n.due <= now; });
   if (stale == pending_.begin()) return;
   log::Info("Notifications: {} fell due while the game was closed", stale - pending_.begin());
   pending_.erase(pending_.begin(), stale);

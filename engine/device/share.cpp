@@ -26,7 +26,9 @@ ShareSettings& Settings() {
 // In a page: the browser's clipboard, where it offers one (a secure page, a recent browser).
 EM_JS(int, WritePageClipboard, (const char* text), {
   if (!navigator.clipboard || !navigator.clipboard.writeText) return 0;
-  navigator.clipboard.writeText(UTF8ToString(text)).catch(function(e) { console.log('Share: the clipboard refused the text: ' + e); });
+  navigator.clipboard.writeText(UTF8ToString(text)).catch(function(e) {
+    console.log('Share: the clipboard refused the text: ' + e);
+  });
   return 1;
 });
 #endif
@@ -52,7 +54,10 @@ std::string ShareClipboardText(const std::string& text, const std::string& pictu
 bool Share(const std::string& text, const std::string& picturePath) {
   const bool headless = Settings().headless;
   const bool copied = headless || WriteClipboard(ShareClipboardText(text, picturePath));
-  log::Info("Share{}: \"{}\" with picture \"{}\"", headless ? " (headless)" : copied ? " (on the clipboard)" : "",
+  log::Info("Share{}: \"{}\" with picture \"{}\"",
+            headless ? " (headless)"
+            : copied ? " (on the clipboard)"
+                     : "",
             text, picturePath);
   return copied;
 }

@@ -191,8 +191,8 @@ int PollMillis(steady_clock::duration remaining) {
 }
 
 // Waits on `sock` until a datagram from `server` arrives or `deadline` passes.
-SntpResult AwaitReply(const Socket& sock, const addrinfo& server, uint64_t ourTransmit,
-                      steady_clock::time_point sentAt, steady_clock::time_point deadline) {
+SntpResult AwaitReply(const Socket& sock, const addrinfo& server, uint64_t ourTransmit, steady_clock::time_point sentAt,
+                      steady_clock::time_point deadline) {
   bool foreignSeen = false;
   std::array<uint8_t, 512> buffer{};  // room for the optional key id and digest after the 48 bytes
   for (;;) {
@@ -205,8 +205,8 @@ SntpResult AwaitReply(const Socket& sock, const addrinfo& server, uint64_t ourTr
 
     sockaddr_storage from{};
     socklen_t fromSize = sizeof from;
-    const ssize_t size = ::recvfrom(sock.fd(), buffer.data(), buffer.size(), 0,
-                                    reinterpret_cast<sockaddr*>(&from), &fromSize);
+    const ssize_t size =
+        ::recvfrom(sock.fd(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
     const auto receivedAt = steady_clock::now();
     if (size < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (size < 0) return SntpResult::Failure(SntpError::Socket);
@@ -253,20 +253,34 @@ SntpDateWindow PlausibleSntpDates() {
 
 std::string_view ToString(SntpError error) {
   switch (error) {
-    case SntpError::Resolve: return "host name gave no address";
-    case SntpError::Socket: return "UDP socket failed";
-    case SntpError::Send: return "request could not be sent";
-    case SntpError::Timeout: return "no reply before the timeout";
-    case SntpError::ShortReply: return "reply shorter than 48 bytes";
-    case SntpError::WrongSender: return "replies came only from other addresses or ports";
-    case SntpError::WrongOriginate: return "reply does not echo our request's timestamp";
-    case SntpError::BadVersion: return "reply has an unknown protocol version";
-    case SntpError::NotServerMode: return "reply is not in server mode";
-    case SntpError::Unsynchronised: return "server clock is unsynchronised (leap indicator 3)";
-    case SntpError::StratumZero: return "kiss-of-death (stratum 0)";
-    case SntpError::StratumTooHigh: return "server is unsynchronised (stratum above 15)";
-    case SntpError::ZeroTransmit: return "reply has a zero transmit timestamp";
-    case SntpError::ImplausibleDate: return "reply is dated outside the years this build expects";
+    case SntpError::Resolve:
+      return "host name gave no address";
+    case SntpError::Socket:
+      return "UDP socket failed";
+    case SntpError::Send:
+      return "request could not be sent";
+    case SntpError::Timeout:
+      return "no reply before the timeout";
+    case SntpError::ShortReply:
+      return "reply shorter than 48 bytes";
+    case SntpError::WrongSender:
+      return "replies came only from other addresses or ports";
+    case SntpError::WrongOriginate:
+      return "reply does not echo our request's timestamp";
+    case SntpError::BadVersion:
+      return "reply has an unknown protocol version";
+    case SntpError::NotServerMode:
+      return "reply is not in server mode";
+    case SntpError::Unsynchronised:
+      return "server clock is unsynchronised (leap indicator 3)";
+    case SntpError::StratumZero:
+      return "kiss-of-death (stratum 0)";
+    case SntpError::StratumTooHigh:
+      return "server is unsynchronised (stratum above 15)";
+    case SntpError::ZeroTransmit:
+      return "reply has a zero transmit timestamp";
+    case SntpError::ImplausibleDate:
+      return "reply is dated outside the years this build expects";
   }
   return "unknown error";
 }
@@ -312,8 +326,7 @@ std::chrono::system_clock::time_point FromNtpTimestamp(uint64_t timestamp) {
   int64_t unixSeconds = int64_t{ntpSeconds} - kUnixEpochInNtp;
   if ((ntpSeconds & 0x8000'0000U) == 0) unixSeconds += kNtpEraSeconds;  // era 1: after 2036-02-07
   const nanoseconds subSecond((uint64_t{fraction} * kNanosPerSecond) >> 32);
-  return system_clock::time_point(
-      std::chrono::duration_cast<system_clock::duration>(seconds(unixSeconds) + subSecond));
+  return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(seconds(unixSeconds) + subSecond));
 }
 
 uint64_t ToNtpTimestamp(std::chrono::system_clock::time_point time) {

@@ -31,20 +31,20 @@ std::optional<SntpServer> ParseSntpServer(std::string_view text);
 bool IsSntpServerSetting(std::string_view text);
 
 enum class SntpError {
-  Resolve,         // the host name gave no address
-  Socket,          // no UDP socket could be opened or read
-  Send,            // the request could not be sent
-  Timeout,         // no answer from the server before the deadline
-  ShortReply,      // the answer had fewer than 48 bytes
-  WrongSender,     // only datagrams from other addresses or ports than the server's arrived
-  WrongOriginate,  // the answer does not echo the timestamp we sent: not a reply to our request
-  BadVersion,      // version field not 1-4
-  NotServerMode,   // mode field not 4 (unicast server)
-  Unsynchronised,  // leap indicator 3: the server's own clock is not set
-  StratumZero,     // kiss-of-death: the server asks us to go away or slow down
-  StratumTooHigh,  // stratum above 15: the server is not synchronised
-  ZeroTransmit,    // the server's transmit timestamp is zero
-  ImplausibleDate, // the server's time lies outside PlausibleSntpDates()
+  Resolve,          // the host name gave no address
+  Socket,           // no UDP socket could be opened or read
+  Send,             // the request could not be sent
+  Timeout,          // no answer from the server before the deadline
+  ShortReply,       // the answer had fewer than 48 bytes
+  WrongSender,      // only datagrams from other addresses or ports than the server's arrived
+  WrongOriginate,   // the answer does not echo the timestamp we sent: not a reply to our request
+  BadVersion,       // version field not 1-4
+  NotServerMode,    // mode field not 4 (unicast server)
+  Unsynchronised,   // leap indicator 3: the server's own clock is not set
+  StratumZero,      // kiss-of-death: the server asks us to go away or slow down
+  StratumTooHigh,   // stratum above 15: the server is not synchronised
+  ZeroTransmit,     // the server's transmit timestamp is zero
+  ImplausibleDate,  // the server's time lies outside PlausibleSntpDates()
 };
 
 // A short English description for logs, e.g. "no reply before the timeout".
@@ -63,8 +63,8 @@ class SntpResult {
   static SntpResult Failure(SntpError error) { return SntpResult(error); }
 
   bool ok() const { return std::holds_alternative<SntpTime>(value_); }
-  const SntpTime& time() const { return std::get<SntpTime>(value_); }   // throws unless ok()
-  SntpError error() const { return std::get<SntpError>(value_); }       // throws if ok()
+  const SntpTime& time() const { return std::get<SntpTime>(value_); }  // throws unless ok()
+  SntpError error() const { return std::get<SntpError>(value_); }      // throws if ok()
   std::string_view ErrorText() const { return ok() ? "ok" : ToString(error()); }
 
  private:

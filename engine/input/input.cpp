@@ -47,7 +47,8 @@ void Input::BeginFrame() {
         if (held_) upThisFrame_ = true;
         held_ = false;
         break;
-      case Kind::Move: break;
+      case Kind::Move:
+        break;
     }
   }
   queue_.clear();

@@ -59,11 +59,19 @@ ScriptParse ParseScript(const std::string& text, const std::string& shownName) {
     if (verb == "wait") {
       c.kind = ScriptCommand::Kind::Wait;
       ok = ReadSeconds(in, c.seconds);
-      if (!ok) { fail("wait needs a number of seconds, 0 to " + std::to_string(kMaxScriptSeconds)); break; }
+      if (!ok) {
+        fail("wait needs a number of seconds, 0 to " + std::to_string(kMaxScriptSeconds));
+        break;
+      }
     } else if (verb == "press" || verb == "move" || verb == "release") {
-      c.kind = verb == "press" ? ScriptCommand::Kind::Press : verb == "move" ? ScriptCommand::Kind::Move : ScriptCommand::Kind::Release;
+      c.kind = verb == "press"  ? ScriptCommand::Kind::Press
+               : verb == "move" ? ScriptCommand::Kind::Move
+                                : ScriptCommand::Kind::Release;
       ok = ReadFraction(in, c.from.x) && ReadFraction(in, c.from.y);
-      if (!ok) { fail(verb + " needs X and Y as fractions of the screen (0 to 1)"); break; }
+      if (!ok) {
+        fail(verb + " needs X and Y as fractions of the screen (0 to 1)");
+        break;
+      }
     } else if (verb == "drag") {
       c.kind = ScriptCommand::Kind::Drag;
       ok = ReadFraction(in, c.from.x) && ReadFraction(in, c.from.y) && ReadFraction(in, c.to.x) &&
@@ -75,7 +83,10 @@ ScriptParse ParseScript(const std::string& text, const std::string& shownName) {
       }
     } else if (verb == "tap") {
       c.kind = ScriptCommand::Kind::Tap;
-      if (!(in >> c.handler)) { fail("tap needs the name of a button handler"); break; }
+      if (!(in >> c.handler)) {
+        fail("tap needs the name of a button handler");
+        break;
+      }
       // The number is read as a word, so that one too large for an int is refused, not taken as 0.
       std::string word;
       if (in >> word) {
@@ -91,7 +102,10 @@ ScriptParse ParseScript(const std::string& text, const std::string& shownName) {
       break;
     }
     std::string extra;
-    if (in >> extra) { fail("unexpected '" + extra + "'"); break; }
+    if (in >> extra) {
+      fail("unexpected '" + extra + "'");
+      break;
+    }
     out.commands.push_back(std::move(c));
   }
   if (!out.error.empty()) out.commands.clear();
@@ -112,9 +126,15 @@ bool ScriptPlayer::StepCommand(const ScriptCommand& c) {
     case ScriptCommand::Kind::Wait: {
       return k + 1 >= FramesOf(c.seconds, frame_);
     }
-    case ScriptCommand::Kind::Press: input_.PointerDown(Pixels(c.from)); return true;
-    case ScriptCommand::Kind::Move: input_.PointerMove(Pixels(c.from)); return true;
-    case ScriptCommand::Kind::Release: input_.PointerUp(Pixels(c.from)); return true;
+    case ScriptCommand::Kind::Press:
+      input_.PointerDown(Pixels(c.from));
+      return true;
+    case ScriptCommand::Kind::Move:
+      input_.PointerMove(Pixels(c.from));
+      return true;
+    case ScriptCommand::Kind::Release:
+      input_.PointerUp(Pixels(c.from));
+      return true;
     case ScriptCommand::Kind::Drag: {
       const int64_t n = std::max<int64_t>(1, FramesOf(c.seconds, frame_));
       if (k == 0) {

@@ -26,7 +26,7 @@ struct ScriptCommand {
   enum class Kind { Wait, Press, Move, Release, Drag, Tap };
   Kind kind = Kind::Wait;
   int line = 0;
-  std::string text;       // the line as written, for messages
+  std::string text;  // the line as written, for messages
   double seconds = 0;
   glm::vec2 from{0.0f};
   glm::vec2 to{0.0f};

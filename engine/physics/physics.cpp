@@ -63,18 +63,26 @@ struct Body {
 
 namespace {
 
-bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
-                      int, int) {
+bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                      const btCollisionObjectWrapper* w1, int, int) {
   const auto* a = static_cast<const Body*>(w0->getCollisionObject()->getUserPointer());
   const auto* b = static_cast<const Body*>(w1->getCollisionObject()->getUserPointer());
   if (!a || !b) return false;
   cp.m_combinedFriction = (a->friction + b->friction) * 0.5f;
   const BounceCombine mode = std::max(a->combine, b->combine);
   switch (mode) {
-    case BounceCombine::Average: cp.m_combinedRestitution = (a->bounciness + b->bounciness) * 0.5f; break;
-    case BounceCombine::Minimum: cp.m_combinedRestitution = std::min(a->bounciness, b->bounciness); break;
-    case BounceCombine::Multiply: cp.m_combinedRestitution = a->bounciness * b->bounciness; break;
-    case BounceCombine::Maximum: cp.m_combinedRestitution = std::max(a->bounciness, b->bounciness); break;
+    case BounceCombine::Average:
+      cp.m_combinedRestitution = (a->bounciness + b->bounciness) * 0.5f;
+      break;
+    case BounceCombine::Minimum:
+      cp.m_combinedRestitution = std::min(a->bounciness, b->bounciness);
+      break;
+    case BounceCombine::Multiply:
+      cp.m_combinedRestitution = a->bounciness * b->bounciness;
+      break;
+    case BounceCombine::Maximum:
+      cp.m_combinedRestitution = std::max(a->bounciness, b->bounciness);
+      break;
   }
   return true;
 }
@@ -242,7 +250,8 @@ struct PhysicsWorld::Impl {
     for (Collider* c : o.GetComponents<Collider>()) {
       if (c->enabled()) out.push_back(c);
     }
-    for (size_t i = 0; i < o.transform().childCount(); ++i) CollectColliders(o.transform().GetChild(i).gameObject(), false, out);
+    for (size_t i = 0; i < o.transform().childCount(); ++i)
+      CollectColliders(o.transform().GetChild(i).gameObject(), false, out);
   }
 
   void MakeShapes(Body& b, const glm::vec3& scale) {
@@ -271,7 +280,9 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  btCollisionShape* ShapeOf(Body& b) { return b.compound ? static_cast<btCollisionShape*>(b.compound.get()) : b.shapes.front().get(); }
+  btCollisionShape* ShapeOf(Body& b) {
+    return b.compound ? static_cast<btCollisionShape*>(b.compound.get()) : b.shapes.front().get();
+  }
 
   void Build(GameObject& owner, float dt) {
     Remove(&owner);
@@ -370,7 +381,7 @@ struct PhysicsWorld::Impl {
       if (!o || !o->scene() || !done.insert(o).second) continue;
       Build(*o, dt);
     }
-    FlushGone();  // a rebuilt body's old self
+    FlushGone();      // a rebuilt body's old self
     carried.clear();  // what was not rebuilt as a dynamic body stops
   }
 
@@ -473,7 +484,8 @@ struct PhysicsWorld::Impl {
     for (auto& [o, b] : bodies) {
       if (b->kinematic) {
         btVector3 lin, ang;
-        btTransformUtil::calculateVelocity(b->body->getInterpolationWorldTransform(), b->body->getWorldTransform(), dt, lin, ang);
+        btTransformUtil::calculateVelocity(b->body->getInterpolationWorldTransform(), b->body->getWorldTransform(), dt,
+                                           lin, ang);
         b->velocityBefore = Glm(lin);
       }
     }
@@ -502,7 +514,8 @@ struct PhysicsWorld::Impl {
   }
 
   Collider* ColliderAt(Body& b, int childIndex) const {
-    if (b.compound && childIndex >= 0 && childIndex < static_cast<int>(b.colliders.size())) return b.colliders[childIndex].get();
+    if (b.compound && childIndex >= 0 && childIndex < static_cast<int>(b.colliders.size()))
+      return b.colliders[childIndex].get();
     return b.colliders.empty() ? nullptr : b.colliders.front().get();
   }
 
@@ -570,15 +583,22 @@ void ForEachComponent(GameObject& o, F&& call) {
 void Dispatch(const PhysicsWorld::Impl::Event& e) {
   if (!Usable(e.a) || !Usable(e.b)) return;
   if (e.trigger) {
-    if (e.cb) ForEachComponent(*e.a, [&](Component& c) { if (e.cb) c.OnTriggerEnter(*e.cb); });
-    if (Usable(e.a) && Usable(e.b) && e.ca) ForEachComponent(*e.b, [&](Component& c) { if (e.ca) c.OnTriggerEnter(*e.ca); });
+    if (e.cb)
+      ForEachComponent(*e.a, [&](Component& c) {
+        if (e.cb) c.OnTriggerEnter(*e.cb);
+      });
+    if (Usable(e.a) && Usable(e.b) && e.ca)
+      ForEachComponent(*e.b, [&](Component& c) {
+        if (e.ca) c.OnTriggerEnter(*e.ca);
+      });
     return;
   }
   // Each side is told the object the other side's collider sits on (a part of a compound body).
   Collision toA{e.cb ? &e.cb->gameObject() : e.b.get(), e.cb.get(), e.rb.get(), e.relativeVelocity, e.point, e.normal};
   ForEachComponent(*e.a, [&](Component& c) { c.OnCollisionEnter(toA); });
   if (!Usable(e.a) || !Usable(e.b)) return;
-  Collision toB{e.ca ? &e.ca->gameObject() : e.a.get(), e.ca.get(), e.ra.get(), -e.relativeVelocity, e.point, -e.normal};
+  Collision toB{
+      e.ca ? &e.ca->gameObject() : e.a.get(), e.ca.get(), e.ra.get(), -e.relativeVelocity, e.point, -e.normal};
   ForEachComponent(*e.b, [&](Component& c) { c.OnCollisionEnter(toB); });
 }
 
@@ -625,14 +645,16 @@ void PhysicsWorld::Invalidate(GameObject& object) {
   // as fixed bodies of their own: those objects are rebuilt too, down to the next Rigidbody.
   if (object.GetComponent<Rigidbody>()) {
     std::vector<GameObject*> below;
-    for (size_t i = 0; i < object.transform().childCount(); ++i) below.push_back(&object.transform().GetChild(i).gameObject());
+    for (size_t i = 0; i < object.transform().childCount(); ++i)
+      below.push_back(&object.transform().GetChild(i).gameObject());
     while (!below.empty()) {
       GameObject* o = below.back();
       below.pop_back();
       if (o->GetComponent<Rigidbody>()) continue;
       impl_->Remove(o);
       impl_->MarkDirty(o);
-      for (size_t i = 0; i < o->transform().childCount(); ++i) below.push_back(&o->transform().GetChild(i).gameObject());
+      for (size_t i = 0; i < o->transform().childCount(); ++i)
+        below.push_back(&o->transform().GetChild(i).gameObject());
     }
   }
 }
@@ -665,8 +687,8 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
   return RaycastAsStepped(origin, direction, maxDistance, layerMask);
 }
 
-std::optional<RaycastHit> PhysicsWorld::RaycastAsStepped(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                                                         uint32_t layerMask) const {
+std::optional<RaycastHit> PhysicsWorld::RaycastAsStepped(const glm::vec3& origin, const glm::vec3& direction,
+                                                         float maxDistance, uint32_t layerMask) const {
   const float len = glm::length(direction);
   if (len <= 0.0f) return std::nullopt;
   const glm::vec3 dir = direction / len;
@@ -791,7 +813,9 @@ void Rigidbody::AddForce(const glm::vec3& force) {
 Body* PhysicsWorld::FindBody(const GameObject& owner) const { return impl_->Find(&owner); }
 
 namespace {
-Body* BodyOf(const Rigidbody& rb) { return PhysicsWorld::Exists() ? PhysicsWorld::Get().FindBody(rb.gameObject()) : nullptr; }
+Body* BodyOf(const Rigidbody& rb) {
+  return PhysicsWorld::Exists() ? PhysicsWorld::Get().FindBody(rb.gameObject()) : nullptr;
+}
 }  // namespace
 
 glm::vec3 Rigidbody::velocity() const {

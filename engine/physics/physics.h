@@ -107,11 +107,11 @@ class ConvexCollider : public Collider {
 class Rigidbody : public Component {
  public:
   float mass = 1.0f;
-  float drag = 0.0f;         // per second, as a fraction of the velocity
+  float drag = 0.0f;  // per second, as a fraction of the velocity
   float angularDrag = 0.05f;
   bool useGravity = true;
   bool isKinematic = false;
-  bool continuous = false;   // sweep fast bodies so they never pass through thin walls
+  bool continuous = false;       // sweep fast bodies so they never pass through thin walls
   glm::vec3 centerOfMass{0.0f};  // in the object's own axes and units; a pin's lies well above its base
 
   void OnEnable() override;

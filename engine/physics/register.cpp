@@ -63,7 +63,8 @@ bool SpansVolume(const std::vector<glm::vec3>& points) {
 }
 
 void CheckHull(const ConvexCollider& c, const ValueContext& ctx) {
-  if (c.points.size() < 4) ctx.Fail("points", "a convex hull needs at least 4 points, found " + std::to_string(c.points.size()));
+  if (c.points.size() < 4)
+    ctx.Fail("points", "a convex hull needs at least 4 points, found " + std::to_string(c.points.size()));
   if (c.points.size() > ConvexCollider::kMaxPoints) {
     ctx.Fail("points", "a convex hull takes at most " + std::to_string(ConvexCollider::kMaxPoints) + " points, found " +
                            std::to_string(c.points.size()));

@@ -56,8 +56,8 @@ class GpuTimer {
   bool ready_ = false;
   std::array<Set, kSets> sets_{};
   std::deque<int> free_, inFlight_;
-  int current_ = -1;  // the set of the frame being drawn; -1: the frame is not timed
-  int open_ = -1;     // the pass whose query is open
+  int current_ = -1;                                    // the set of the frame being drawn; -1: the frame is not timed
+  int open_ = -1;                                       // the pass whose query is open
   std::vector<std::pair<ProfileRow, double>> results_;  // read, not yet known to be whole
 };
 

@@ -20,7 +20,9 @@ void MeshRenderer::OnDisable() {
 void RegisterMeshTypes() {
   auto& r = TypeRegistry::Get();
   r.Register<MeshFilter>("MeshFilter").Field("mesh", &MeshFilter::mesh);
-  r.Register<MeshRenderer>("MeshRenderer").Field("material", &MeshRenderer::material).Field("castShadows", &MeshRenderer::castShadows);
+  r.Register<MeshRenderer>("MeshRenderer")
+      .Field("material", &MeshRenderer::material)
+      .Field("castShadows", &MeshRenderer::castShadows);
 }
 
 }  // namespace engine

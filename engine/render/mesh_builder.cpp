@@ -79,7 +79,9 @@ glm::vec4 MeshReader::Colour(const char* key, glm::vec4 def) const {
   return {c.r, c.g, c.b, c.a};
 }
 
-void MeshReader::Fail(const char* field, const std::string& problem) const { throw DataError(file, "", field, problem); }
+void MeshReader::Fail(const char* field, const std::string& problem) const {
+  throw DataError(file, "", field, problem);
+}
 
 std::string MeshReader::Shown(float v) {
   std::ostringstream text;
@@ -87,7 +89,9 @@ std::string MeshReader::Shown(float v) {
   return text.str();
 }
 
-std::string MeshReader::OutOfRange(float v, const std::string& range) { return "must be " + range + ", found " + Shown(v); }
+std::string MeshReader::OutOfRange(float v, const std::string& range) {
+  return "must be " + range + ", found " + Shown(v);
+}
 
 void RegisterMeshShape(const std::string& name, MeshShape build) { Shapes()[name] = std::move(build); }
 
@@ -166,7 +170,8 @@ void Sphere(MeshData& m, float radius, glm::vec3 center, glm::vec4 color, int ri
   }
 }
 
-void Lathe(MeshData& m, const std::vector<glm::vec2>& profile, int segments, const std::function<glm::vec4(float)>& colorAt) {
+void Lathe(MeshData& m, const std::vector<glm::vec2>& profile, int segments,
+           const std::function<glm::vec4(float)>& colorAt) {
   const auto base = static_cast<uint32_t>(m.vertices.size());
   const size_t rows = profile.size();
   for (size_t i = 0; i < rows; ++i) {
@@ -193,11 +198,14 @@ void Lathe(MeshData& m, const std::vector<glm::vec2>& profile, int segments, con
   m.vertices.push_back({{0, profile.front().y, 0}, {0, -1, 0}, colorAt(profile.front().y)});
   for (int s = 0; s <= segments; ++s) {
     const float theta = glm::two_pi<float>() * static_cast<float>(s) / segments;
-    m.vertices.push_back({glm::vec3(std::cos(theta), 0, std::sin(theta)) * profile.front().x + glm::vec3(0, profile.front().y, 0),
-                          {0, -1, 0}, colorAt(profile.front().y)});
+    m.vertices.push_back(
+        {glm::vec3(std::cos(theta), 0, std::sin(theta)) * profile.front().x + glm::vec3(0, profile.front().y, 0),
+         {0, -1, 0},
+         colorAt(profile.front().y)});
   }
   for (int s = 0; s < segments; ++s) {
-    m.indices.insert(m.indices.end(), {capBase, capBase + 1 + static_cast<uint32_t>(s), capBase + 2 + static_cast<uint32_t>(s)});
+    m.indices.insert(m.indices.end(),
+                     {capBase, capBase + 1 + static_cast<uint32_t>(s), capBase + 2 + static_cast<uint32_t>(s)});
   }
 }
 
@@ -206,8 +214,8 @@ void Cylinder(MeshData& m, float radius, float y0, float y1, glm::vec4 color, in
         [&](float) { return color; });
 }
 
-void FacePolygon(MeshData& m, glm::vec3 centre, glm::vec3 u, glm::vec3 v, glm::vec3 normal, std::initializer_list<glm::vec2> points,
-                 glm::vec4 color) {
+void FacePolygon(MeshData& m, glm::vec3 centre, glm::vec3 u, glm::vec3 v, glm::vec3 normal,
+                 std::initializer_list<glm::vec2> points, glm::vec4 color) {
   const auto base = static_cast<uint32_t>(m.vertices.size());
   for (glm::vec2 p : points) m.vertices.push_back({centre + normal * 0.004f + u * p.x + v * p.y, normal, color});
   const glm::vec3 a = m.vertices[base].position, b = m.vertices[base + 1].position, c = m.vertices[base + 2].position;
@@ -285,7 +293,8 @@ BoardPattern ReadBoards(const json& d, const MeshReader& in) {
   BoardPattern b;
   b.plank = in.Length("plank", b.plank);
   b.guide = in.Length("guide", b.guide);
-  if (!d.contains("border")) in.Fail("border", "the boards pattern needs a \"border\": [rail from, trough from, trough to]");
+  if (!d.contains("border"))
+    in.Fail("border", "the boards pattern needs a \"border\": [rail from, trough from, trough to]");
   b.border = in.Vec3("border", b.border);
   if (!(b.border.x > 0.0f && b.border.x < b.border.y && b.border.y < b.border.z && b.border.z <= kMaxMeshLength)) {
     in.Fail("border", "must rise from above 0 to at most " + MeshReader::Shown(kMaxMeshLength));
@@ -305,7 +314,8 @@ MaterialData ReadMaterial(const json& d, const std::string& file) {
   const bool boards = pattern != d.end();
   for (auto it = d.begin(); it != d.end(); ++it) {
     const bool board = it.key() == "plank" || it.key() == "guide" || it.key() == "border";
-    if (board && !boards) throw DataError(file, "", it.key(), "a field of the boards pattern, and the material has no \"pattern\"");
+    if (board && !boards)
+      throw DataError(file, "", it.key(), "a field of the boards pattern, and the material has no \"pattern\"");
     if (!board && it.key() != "color" && it.key() != "emissive" && it.key() != "pattern") {
       throw DataError(file, "", it.key(), "not a field of a material (color, emissive, pattern and the pattern's)");
     }

@@ -81,12 +81,13 @@ void RoundedBox(MeshData& m, glm::vec3 size, float r, glm::vec3 offset, glm::vec
 void Sphere(MeshData& m, float radius, glm::vec3 center, glm::vec4 color, int rings = 16, int segments = 24);
 // A surface of revolution about +y through (radius, height) points, bottom to top, with a flat
 // bottom cap; `colorAt` gives the colour at a height.
-void Lathe(MeshData& m, const std::vector<glm::vec2>& profile, int segments, const std::function<glm::vec4(float)>& colorAt);
+void Lathe(MeshData& m, const std::vector<glm::vec2>& profile, int segments,
+           const std::function<glm::vec4(float)>& colorAt);
 void Cylinder(MeshData& m, float radius, float y0, float y1, glm::vec4 color, int segments = 32);
 // A flat shape on a face of a box: `points` in the face's own axes (u to the right, v up, as the
 // face is seen from outside), lifted a hair off it so that it draws over the face.
-void FacePolygon(MeshData& m, glm::vec3 centre, glm::vec3 u, glm::vec3 v, glm::vec3 normal, std::initializer_list<glm::vec2> points,
-                 glm::vec4 color);
+void FacePolygon(MeshData& m, glm::vec3 centre, glm::vec3 u, glm::vec3 v, glm::vec3 normal,
+                 std::initializer_list<glm::vec2> points, glm::vec4 color);
 // Appends `part`'s geometry to `m`.
 void Append(MeshData& m, const MeshData& part);
 

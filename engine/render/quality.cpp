@@ -9,9 +9,12 @@ namespace engine {
 
 QualitySettings SettingsFor(Quality q) {
   switch (q) {
-    case Quality::Low: return {0, 512, 1, 0.0f, 2.0f / 3.0f};
-    case Quality::Medium: return {2, 1024, 4, 1.25f, 1.0f};
-    case Quality::High: break;
+    case Quality::Low:
+      return {0, 512, 1, 0.0f, 2.0f / 3.0f};
+    case Quality::Medium:
+      return {2, 1024, 4, 1.25f, 1.0f};
+    case Quality::High:
+      break;
   }
   // Four lookups two texels apart: each blends a square of four texels, so together they filter
   // a square of sixteen without gaps, as soft an edge as nine lookups 1.25 texels apart gave
@@ -46,7 +49,8 @@ std::optional<int> ModelNumber(std::string_view name, std::string_view family) {
   }
   int n = 0;
   bool any = false;
-  for (; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])) && n < 100000; ++i, any = true) n = n * 10 + (name[i] - '0');
+  for (; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])) && n < 100000; ++i, any = true)
+    n = n * 10 + (name[i] - '0');
   if (!any) return std::nullopt;
   return n;
 }
@@ -69,7 +73,8 @@ bool KnownStrong(std::string_view gpu) {
 
 Quality QualityForRenderer(std::string_view glRenderer) {
   std::string lower(glRenderer);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   for (std::string_view software : {"llvmpipe", "softpipe", "swiftshader", "software"}) {
     if (lower.find(software) != std::string::npos) return Quality::Low;
   }

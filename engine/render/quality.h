@@ -14,11 +14,11 @@ namespace engine {
 enum class Quality { Low = 0, Medium = 1, High = 2 };
 
 struct QualitySettings {
-  int samples;      // multisampling of the frame; 0: none
-  int shadowSize;   // texels on a side of the shadow map
-  int shadowTaps;   // filtered lookups per shaded pixel: 1 or 4
+  int samples;         // multisampling of the frame; 0: none
+  int shadowSize;      // texels on a side of the shadow map
+  int shadowTaps;      // filtered lookups per shaded pixel: 1 or 4
   float shadowSpread;  // texels between neighbouring lookups: the wider, the softer the shadow's edge
-  float viewScale;  // the 3D view's resolution over the screen's (scaled up with filtering)
+  float viewScale;     // the 3D view's resolution over the screen's (scaled up with filtering)
 };
 
 QualitySettings SettingsFor(Quality q);

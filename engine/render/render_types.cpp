@@ -99,7 +99,11 @@ void ParticleBurst::OnDisable() { Hidden(this); }
 
 void RegisterRenderTypes() {
   auto& r = TypeRegistry::Get();
-  r.Register<Camera>("Camera").Field("fieldOfView", &Camera::fieldOfView).Field("fitAspect", &Camera::fitAspect).Field("nearClip", &Camera::nearClip).Field("farClip", &Camera::farClip);
+  r.Register<Camera>("Camera")
+      .Field("fieldOfView", &Camera::fieldOfView)
+      .Field("fitAspect", &Camera::fitAspect)
+      .Field("nearClip", &Camera::nearClip)
+      .Field("farClip", &Camera::farClip);
   r.Register<DirectionalLight>("DirectionalLight")
       .Field("color", &DirectionalLight::color)
       .Field("intensity", &DirectionalLight::intensity)

@@ -77,10 +77,10 @@ class DirectionalLight : public Component {
 class ParticleBurst : public Component {
  public:
   int count = 16;
-  float speed = 4.0f;        // m/s, each piece a random fraction of it
-  float upward = 0.5f;       // 0: all directions, 1: upward hemisphere only
-  float lifetime = 0.8f;     // s
-  float size = 0.12f;        // m
+  float speed = 4.0f;     // m/s, each piece a random fraction of it
+  float upward = 0.5f;    // 0: all directions, 1: upward hemisphere only
+  float lifetime = 0.8f;  // s
+  float size = 0.12f;     // m
   float gravity = 9.81f;
   std::vector<Color> colors{{1, 1, 1, 1}};
   float emissive = 0.3f;

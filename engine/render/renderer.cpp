@@ -204,13 +204,14 @@ glm::ivec4 ScissorWithin(const glm::vec4& clip, glm::vec2 pixelsPerUi, const glm
 // the same quad in `before`, where it was and where it is, with a margin for the edges' softness:
 // width 0 when no quad changed; width -1 (redraw it all) when the quads cannot be compared one by
 // one (another count) or the interface holds meshes (drawn in layers of their own).
-glm::ivec4 ChangedPixels(const std::vector<UiVertex>& before, const std::vector<UiVertex>& now, const UiDrawList* list, int width,
-                         int height) {
+glm::ivec4 ChangedPixels(const std::vector<UiVertex>& before, const std::vector<UiVertex>& now, const UiDrawList* list,
+                         int width, int height) {
   if (before.size() != now.size() || (list && !list->meshes.empty()) || !UiSystem::Exists()) return {0, 0, -1, -1};
   glm::vec2 lo(1e30f), hi(-1e30f);
   for (size_t q = 0; q + 4 <= now.size(); q += 4) {
     // Bit for bit: a value that compares equal but differs in its bits (0 and -0) only redraws.
-    if (std::memcmp(&before[q], &now[q], 4 * sizeof(UiVertex)) == 0) continue;  // NOLINT(bugprone-suspicious-memory-comparison)
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    if (std::memcmp(&before[q], &now[q], 4 * sizeof(UiVertex)) == 0) continue;
     for (size_t i = q; i < q + 4; ++i) {
       lo = glm::min(lo, glm::min(before[i].pos, now[i].pos));
       hi = glm::max(hi, glm::max(before[i].pos, now[i].pos));
@@ -265,7 +266,8 @@ struct Material {
 
 // Uniform locations, looked up once when the programs are made.
 struct LitUniforms {
-  GLint viewProj, lightViewProj, lightDir, lightColor, ambient, skyTop, skyBottom, camPos, shadowStrength, shadow, interface;
+  GLint viewProj, lightViewProj, lightDir, lightColor, ambient, skyTop, skyBottom, camPos, shadowStrength, shadow,
+      interface;
 };
 struct SkyUniforms {
   GLint skyTop, skyBottom;
@@ -313,7 +315,9 @@ struct MeshParts {
 };
 
 // Whether a listed component shows in the active scene now.
-bool Live(const Component* c, const Scene* scene) { return c->isActiveAndEnabled() && c->gameObject().scene() == scene; }
+bool Live(const Component* c, const Scene* scene) {
+  return c->isActiveAndEnabled() && c->gameObject().scene() == scene;
+}
 
 // What a frame shows, as bytes: the 3D view (the drawn lists, the camera, the light) in one key,
 // the interface in another. A frame whose keys both equal the last drawn frame's would draw the
@@ -395,7 +399,7 @@ struct Renderer::Impl {
   // The view's own buffers (msaaFbo) keep the last 3D view without the interface, so the
   // interface's meshes draw in a frame of their own, made the first time one is shown.
   GLuint uiFbo = 0, uiColor = 0, uiDepth = 0;
-  int viewWidth = 0, viewHeight = 0;           // the 3D view's pixels (the screen's, or fewer)
+  int viewWidth = 0, viewHeight = 0;  // the 3D view's pixels (the screen's, or fewer)
   GLuint skyVao = 0;
   std::unordered_map<std::string, GpuMesh> meshes;
   std::unordered_map<std::string, Material> materials;
@@ -406,11 +410,11 @@ struct Renderer::Impl {
   FrameKey viewKey, lastViewKey, uiKey, lastUiKey;
   std::vector<UiVertex> lastUiVertices;  // the interface's quads as last drawn
   UiPass ui;
-  GpuTimer gpu;           // made the first frame the engine has a profile
+  GpuTimer gpu;  // made the first frame the engine has a profile
   bool gpuTried = false;
   std::vector<Instance> uiInstance;  // one mesh of the interface at a time
-  GpuMesh* particle = nullptr;        // the piece of a particle burst
-  const DirectionalLight noLight{};   // how a scene without a light is lit
+  GpuMesh* particle = nullptr;       // the piece of a particle burst
+  const DirectionalLight noLight{};  // how a scene without a light is lit
 
   // What a frame may draw, kept as the components come and go.
   Listed<Camera> cameras;
@@ -479,7 +483,8 @@ struct Renderer::Impl {
     glBindRenderbuffer(GL_RENDERBUFFER, color);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error(std::string(what) + " cannot be made");
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      throw std::runtime_error(std::string(what) + " cannot be made");
   }
 
   // Copies the whole frame from one framebuffer to another.
@@ -526,7 +531,8 @@ struct Renderer::Impl {
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
     storage(GL_DEPTH_COMPONENT24);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the frame's buffers cannot be made");
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      throw std::runtime_error("the frame's buffers cannot be made");
   }
 
   void DeleteShadowMap() {
@@ -541,7 +547,8 @@ struct Renderer::Impl {
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     // Sixteen bits: the light's projection is orthographic, so depth is spread evenly over its
     // 69 units of reach, a thousandth of a unit a step.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, settings.shadowSize, settings.shadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, settings.shadowSize, settings.shadowSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -554,20 +561,23 @@ struct Renderer::Impl {
     GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw std::runtime_error("the shadow map cannot be made");
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      throw std::runtime_error("the shadow map cannot be made");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
   // The lit program for the tier's shadow taps, with its uniform locations.
   void MakeLitProgram() {
-    const std::string fragment = "#version 300 es\n#define SHADOW_TAPS " + std::to_string(settings.shadowTaps) + "\n#define SHADOW_SPREAD " +
-                                 std::to_string(settings.shadowSpread) + "\n" + kLitFragment;
+    const std::string fragment = "#version 300 es\n#define SHADOW_TAPS " + std::to_string(settings.shadowTaps) +
+                                 "\n#define SHADOW_SPREAD " + std::to_string(settings.shadowSpread) + "\n" +
+                                 kLitFragment;
     const GLuint made = BuildProgram(kLitVertex, fragment.c_str());
     if (lit) glDeleteProgram(lit);
     lit = made;
     auto at = [this](const char* name) { return glGetUniformLocation(lit, name); };
-    litU = {at("uViewProj"), at("uLightViewProj"), at("uLightDir"), at("uLightColor"), at("uAmbient"), at("uSkyTop"),
-            at("uSkyBottom"), at("uCamPos"), at("uShadowStrength"), at("uShadow"), at("uInterface")};
+    litU = {at("uViewProj"),       at("uLightViewProj"), at("uLightDir"),  at("uLightColor"),
+            at("uAmbient"),        at("uSkyTop"),        at("uSkyBottom"), at("uCamPos"),
+            at("uShadowStrength"), at("uShadow"),        at("uInterface")};
   }
 
   void ApplyQuality(Quality q) {
@@ -599,23 +609,29 @@ struct Renderer::Impl {
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, color)));
     glGenBuffers(1, &m.ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)), data.indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
     m.indexCount = static_cast<GLsizei>(data.indices.size());
     glGenBuffers(1, &m.instances);
     glBindBuffer(GL_ARRAY_BUFFER, m.instances);
     for (int i = 0; i < 7; ++i) {
       const GLuint loc = static_cast<GLuint>(3 + i);
       glEnableVertexAttribArray(loc);
-      glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(sizeof(glm::vec4) * static_cast<size_t>(i)));
+      glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            reinterpret_cast<void*>(sizeof(glm::vec4) * static_cast<size_t>(i)));
       glVertexAttribDivisor(loc, 1);
     }
     glBindVertexArray(0);
@@ -673,18 +689,20 @@ struct Renderer::Impl {
     for (auto& [mr, parts] : renderers.entries()) {
       if (!Live(mr, scene)) continue;
       const GameObject& o = mr->gameObject();
-      if (parts.components != o.components().size()) parts = {o.GetComponent<MeshFilter>(), o.GetComponent<Rigidbody>(), o.components().size()};
+      if (parts.components != o.components().size())
+        parts = {o.GetComponent<MeshFilter>(), o.GetComponent<Rigidbody>(), o.components().size()};
       if (!parts.filter) continue;
       GpuMesh* mesh = MeshFor(parts.filter->mesh.path);
       if (!mesh) continue;
       const Transform& t = mr->transform();
       glm::mat4 model = t.localToWorld();
       if (parts.body && !parts.body->isKinematic) {
-        model = glm::translate(glm::mat4(1.0f), parts.body->renderPosition()) * glm::mat4_cast(parts.body->renderRotation()) *
-                glm::scale(glm::mat4(1.0f), t.lossyScale());
+        model = glm::translate(glm::mat4(1.0f), parts.body->renderPosition()) *
+                glm::mat4_cast(parts.body->renderRotation()) * glm::scale(glm::mat4(1.0f), t.lossyScale());
       }
       const Material& mat = MaterialFor(mr->material.path);
-      const Instance inst{model, mat.color, {mat.emissive + mesh->emissive, mat.pattern, mesh->gloss, mat.guide}, mat.board};
+      const Instance inst{
+          model, mat.color, {mat.emissive + mesh->emissive, mat.pattern, mesh->gloss, mat.guide}, mat.board};
       Use(*mesh).list.push_back(inst);
       if (mr->castShadows && mesh->castShadows) mesh->casters.push_back(inst);
     }
@@ -693,19 +711,25 @@ struct Renderer::Impl {
       for (const auto& p : burst->pieces()) {
         const float k = 1.0f - p.age / std::max(p.life, 1e-3f);
         const float size = burst->size * (0.3f + 0.7f * k);
-        const glm::mat4 m = glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), p.position), p.age * 7.0f, glm::vec3(0.3f, 1, 0.2f)), glm::vec3(size));
-        Use(*particle).list.push_back({m, {p.color.r, p.color.g, p.color.b, 1}, {burst->emissive, 0, 0, 0}, glm::vec4(0.0f)});
+        const glm::mat4 m =
+            glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), p.position), p.age * 7.0f, glm::vec3(0.3f, 1, 0.2f)),
+                       glm::vec3(size));
+        Use(*particle).list.push_back(
+            {m, {p.color.r, p.color.g, p.color.b, 1}, {burst->emissive, 0, 0, 0}, glm::vec4(0.0f)});
       }
     }
     sized.clear();
     for (GpuMesh* mesh : used) {
       float scale = 0.0f;
       for (const Instance& inst : mesh->list) {
-        scale = std::max({scale, glm::length(glm::vec3(inst.model[0])), glm::length(glm::vec3(inst.model[1])), glm::length(glm::vec3(inst.model[2]))});
+        scale = std::max({scale, glm::length(glm::vec3(inst.model[0])), glm::length(glm::vec3(inst.model[1])),
+                          glm::length(glm::vec3(inst.model[2]))});
       }
       sized.emplace_back(mesh->radius * scale, mesh);
     }
-    std::sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : *a.second->path < *b.second->path; });
+    std::sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : *a.second->path < *b.second->path;
+    });
     used.clear();
     for (const auto& [size, mesh] : sized) used.push_back(mesh);
   }
@@ -735,7 +759,8 @@ struct Renderer::Impl {
     glBindBuffer(GL_ARRAY_BUFFER, mesh.instances);
     if (list.size() > mesh.capacity) {
       mesh.capacity = list.size() * 2;
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.capacity * sizeof(Instance)), nullptr, GL_DYNAMIC_DRAW);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.capacity * sizeof(Instance)), nullptr,
+                   GL_DYNAMIC_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data());
     glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(list.size()));
@@ -743,8 +768,8 @@ struct Renderer::Impl {
   }
 
   // The interface over the resolved frame, when a UI system runs.
-  void DrawInterface(const UiDrawList* list, const DirectionalLight& sun, const DirectionalLight* light, const Camera* camera,
-                     glm::ivec4 limit = glm::ivec4(0)) {
+  void DrawInterface(const UiDrawList* list, const DirectionalLight& sun, const DirectionalLight* light,
+                     const Camera* camera, glm::ivec4 limit = glm::ivec4(0)) {
     if (!list) return;
     UiSystem& system = UiSystem::Get();
     const glm::vec3 lightDir = InterfaceLight(light, camera);
@@ -753,7 +778,9 @@ struct Renderer::Impl {
     if (!list->meshes.empty() && !uiFbo) MakeDrawTarget(uiFbo, uiColor, uiDepth, settings.samples, width, height);
     const UiPass::Target target{resolveFbo, uiFbo, {width, height}, limit};
     drawCalls += ui.Draw(*list, system.fonts(), system.screenSize(), target,
-                         [&](const UiDrawList& l, const UiCommand& c, const UiPass::MeshPass& pass) { return DrawInterfaceMeshes(l, c, pass, sun, lightDir); });
+                         [&](const UiDrawList& l, const UiCommand& c, const UiPass::MeshPass& pass) {
+                           return DrawInterfaceMeshes(l, c, pass, sun, lightDir);
+                         });
   }
 
   // The light as the camera sees it: the interface's meshes are lit as the game shows them. With
@@ -768,8 +795,8 @@ struct Renderer::Impl {
 
   // One draw per mesh, each in its clip. Returns the draw calls made (and leaves drawCalls to the
   // pass, which counts them).
-  int DrawInterfaceMeshes(const UiDrawList& list, const UiCommand& command, const UiPass::MeshPass& pass, const DirectionalLight& sun,
-                          glm::vec3 lightDir) {
+  int DrawInterfaceMeshes(const UiDrawList& list, const UiCommand& command, const UiPass::MeshPass& pass,
+                          const DirectionalLight& sun, glm::vec3 lightDir) {
     const int before = drawCalls;
     glUseProgram(lit);
     glDisable(GL_CULL_FACE);
@@ -800,7 +827,8 @@ struct Renderer::Impl {
       const glm::ivec4 scissor = ScissorWithin(d.clip, pass.pixelsPerUi, pass.box);
       if (scissor.z == 0 || scissor.w == 0) continue;
       glScissor(scissor.x, scissor.y, scissor.z, scissor.w);
-      const glm::mat4 unitSphere = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f / mesh->radius)) * glm::translate(glm::mat4(1.0f), -mesh->centre);
+      const glm::mat4 unitSphere =
+          glm::scale(glm::mat4(1.0f), glm::vec3(1.0f / mesh->radius)) * glm::translate(glm::mat4(1.0f), -mesh->centre);
       const glm::mat4 model = toUnits * d.model * unitSphere;
       const glm::vec3 eye = glm::vec3(model[3]) - glm::vec3(0.0f, 0.0f, kInterfaceEye);
       glUniform3fv(litU.camPos, 1, glm::value_ptr(eye));
@@ -909,7 +937,8 @@ void Renderer::Render() {
   }
   const float aspect = static_cast<float>(r.width) / static_cast<float>(r.height);
   const glm::mat4 viewProj = camera ? camera->ViewProjection(aspect) : glm::mat4(1.0f);
-  const glm::vec3 lightDir = light ? glm::normalize(light->transform().forward()) : glm::normalize(glm::vec3(-0.4f, -1.0f, 0.5f));
+  const glm::vec3 lightDir =
+      light ? glm::normalize(light->transform().forward()) : glm::normalize(glm::vec3(-0.4f, -1.0f, 0.5f));
 
   // The same picture as the last drawn frame's: nothing to draw, nothing to present.
   FrameKey& view = r.viewKey;
@@ -954,7 +983,8 @@ void Renderer::Render() {
   const bool sameLayout = !r.mustDraw && ui == r.lastUiKey;
   const std::vector<UiVertex> noQuads;
   const std::vector<UiVertex>& quads = interface ? interface->vertices : noQuads;
-  const glm::ivec4 changed = sameLayout ? ChangedPixels(r.lastUiVertices, quads, interface, r.width, r.height) : glm::ivec4(0, 0, -1, -1);
+  const glm::ivec4 changed =
+      sameLayout ? ChangedPixels(r.lastUiVertices, quads, interface, r.width, r.height) : glm::ivec4(0, 0, -1, -1);
   const bool sameUi = sameLayout && changed.z == 0;
   r.drewLastFrame = !(sameView && sameUi);
   if (!r.drewLastFrame) return;
@@ -1078,7 +1108,8 @@ bool Renderer::SaveScreenshot(const std::filesystem::path& file, std::string* er
   // GL's rows run bottom to top; PNG's top to bottom.
   std::vector<unsigned char> flipped(pixels.size());
   const size_t row = static_cast<size_t>(w) * 4;
-  for (int y = 0; y < h; ++y) std::copy_n(&pixels[static_cast<size_t>(h - 1 - y) * row], row, &flipped[static_cast<size_t>(y) * row]);
+  for (int y = 0; y < h; ++y)
+    std::copy_n(&pixels[static_cast<size_t>(h - 1 - y) * row], row, &flipped[static_cast<size_t>(y) * row]);
   for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   if (!stbi_write_png(file.string().c_str(), w, h, 4, flipped.data(), static_cast<int>(row))) {

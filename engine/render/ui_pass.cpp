@@ -20,8 +20,8 @@ glm::vec4 MeshesBox(const UiDrawList& list, const UiCommand& command) {
     const UiMeshDraw& d = list.meshes[command.firstMesh + i];
     const glm::vec2 centre(d.model[3]);
     const float r = glm::length(glm::vec3(d.model[0])) + 1.0f;
-    const glm::vec4 b(std::max(centre.x - r, d.clip.x), std::max(centre.y - r, d.clip.y), std::min(centre.x + r, d.clip.z),
-                      std::min(centre.y + r, d.clip.w));
+    const glm::vec4 b(std::max(centre.x - r, d.clip.x), std::max(centre.y - r, d.clip.y),
+                      std::min(centre.x + r, d.clip.z), std::min(centre.y + r, d.clip.w));
     if (b.x >= b.z || b.y >= b.w) continue;
     box = {std::min(box.x, b.x), std::min(box.y, b.y), std::max(box.z, b.z), std::max(box.w, b.w)};
   }
@@ -61,12 +61,14 @@ void UiPass::Init() {
     GLint count;
     size_t offset;
   };
-  const Attribute attributes[] = {{2, offsetof(UiVertex, pos)},    {2, offsetof(UiVertex, uv)},    {4, offsetof(UiVertex, color)},
-                                  {4, offsetof(UiVertex, color2)}, {4, offsetof(UiVertex, shape)}, {4, offsetof(UiVertex, params)},
+  const Attribute attributes[] = {{2, offsetof(UiVertex, pos)},   {2, offsetof(UiVertex, uv)},
+                                  {4, offsetof(UiVertex, color)}, {4, offsetof(UiVertex, color2)},
+                                  {4, offsetof(UiVertex, shape)}, {4, offsetof(UiVertex, params)},
                                   {4, offsetof(UiVertex, clip)}};
   for (GLuint i = 0; i < std::size(attributes); ++i) {
     glEnableVertexAttribArray(i);
-    glVertexAttribPointer(i, attributes[i].count, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(attributes[i].offset));
+    glVertexAttribPointer(i, attributes[i].count, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(attributes[i].offset));
   }
   glBindVertexArray(0);
 
@@ -94,7 +96,8 @@ void UiPass::UploadAtlas(FontAtlas& atlas) {
   if (atlasTextureSize_ != size || atlasGeneration_ != atlas.generation() || used > atlasTextureRows_) {
     // Fresh storage for the rows in use and some to fill; only the rows that hold glyphs are
     // uploaded, the rest is never sampled.
-    atlasTextureRows_ = std::min(size, std::max(kAtlasRowStep, (used + kAtlasRowStep - 1) / kAtlasRowStep * kAtlasRowStep));
+    atlasTextureRows_ =
+        std::min(size, std::max(kAtlasRowStep, (used + kAtlasRowStep - 1) / kAtlasRowStep * kAtlasRowStep));
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, atlasTextureRows_, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
     atlasTextureSize_ = size;
     atlasGeneration_ = atlas.generation();
@@ -103,7 +106,8 @@ void UiPass::UploadAtlas(FontAtlas& atlas) {
   }
   end = std::min(end, atlasTextureRows_);
   if (end > first) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, size, end - first, GL_RED, GL_UNSIGNED_BYTE, pixels.data() + static_cast<size_t>(first) * static_cast<size_t>(size));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, size, end - first, GL_RED, GL_UNSIGNED_BYTE,
+                    pixels.data() + static_cast<size_t>(first) * static_cast<size_t>(size));
   }
 }
 
@@ -115,7 +119,8 @@ void UiPass::AddLayerQuads(const UiDrawList& list, glm::vec2 uiScreen, glm::vec2
     if (command.kind != UiCommand::Kind::Meshes) continue;
     glm::vec4 box = MeshesBox(list, command);
     box = {std::max(box.x, 0.0f), std::max(box.y, 0.0f), std::min(box.z, uiScreen.x), std::min(box.w, uiScreen.y)};
-    const glm::ivec2 lo = glm::clamp(glm::ivec2(glm::floor(glm::vec2(box.x, box.y) * pixelsPerUi)), glm::ivec2(0), size);
+    const glm::ivec2 lo =
+        glm::clamp(glm::ivec2(glm::floor(glm::vec2(box.x, box.y) * pixelsPerUi)), glm::ivec2(0), size);
     const glm::ivec2 hi = glm::clamp(glm::ivec2(glm::ceil(glm::vec2(box.z, box.w) * pixelsPerUi)), glm::ivec2(0), size);
     if (hi.x <= lo.x || hi.y <= lo.y) {
       layers_.push_back({});
@@ -126,7 +131,8 @@ void UiPass::AddLayerQuads(const UiDrawList& list, glm::vec2 uiScreen, glm::vec2
     const glm::vec2 a = glm::vec2(lo) / pixelsPerUi, b = glm::vec2(hi) / pixelsPerUi;
     const glm::vec4 none{-1e9f, -1e9f, 1e9f, 1e9f};
     for (const glm::vec2 corner : {a, glm::vec2(b.x, a.y), b, glm::vec2(a.x, b.y)}) {
-      layerVertices_.push_back({corner, glm::vec2(0.0f), glm::vec4(1.0f), glm::vec4(0.0f), glm::vec4(0.0f), {kLayerKind, 0, 0, 0}, none});
+      layerVertices_.push_back(
+          {corner, glm::vec2(0.0f), glm::vec4(1.0f), glm::vec4(0.0f), glm::vec4(0.0f), {kLayerKind, 0, 0, 0}, none});
     }
     for (const uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) layerIndices_.push_back(base + i);
   }
@@ -141,7 +147,8 @@ void UiPass::Upload(const UiDrawList& list) {
     vboCapacity_ = std::max<size_t>(vertices * 3 / 2, 1024);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_ * sizeof(UiVertex)), nullptr, GL_DYNAMIC_DRAW);
   }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)), list.vertices.data());
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)),
+                  list.vertices.data());
   if (!layerVertices_.empty()) {
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(list.vertices.size() * sizeof(UiVertex)),
                     static_cast<GLsizeiptr>(layerVertices_.size() * sizeof(UiVertex)), layerVertices_.data());
@@ -149,9 +156,11 @@ void UiPass::Upload(const UiDrawList& list) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
   if (indices > iboCapacity_) {
     iboCapacity_ = std::max<size_t>(indices * 3 / 2, 1536);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboCapacity_ * sizeof(uint32_t)), nullptr, GL_DYNAMIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboCapacity_ * sizeof(uint32_t)), nullptr,
+                 GL_DYNAMIC_DRAW);
   }
-  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.indices.size() * sizeof(uint32_t)), list.indices.data());
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(list.indices.size() * sizeof(uint32_t)),
+                  list.indices.data());
   if (!layerIndices_.empty()) {
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(list.indices.size() * sizeof(uint32_t)),
                     static_cast<GLsizeiptr>(layerIndices_.size() * sizeof(uint32_t)), layerIndices_.data());
@@ -189,9 +198,12 @@ void UiPass::BindQuadState(const Target& target, glm::vec2 uiScreen) {
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(program_);
   glUniform2f(uScreen_, uiScreen.x, uiScreen.y);
-  glUniform2f(uPixelToUi_, uiScreen.x / static_cast<float>(target.size.x), uiScreen.y / static_cast<float>(target.size.y));
+  glUniform2f(uPixelToUi_, uiScreen.x / static_cast<float>(target.size.x),
+              uiScreen.y / static_cast<float>(target.size.y));
   glUniform1f(uAtlasSize_, static_cast<float>(std::max(atlasTextureSize_, 1)));
-  glUniform1f(uAtlasStretch_, atlasTextureRows_ > 0 ? static_cast<float>(atlasTextureSize_) / static_cast<float>(atlasTextureRows_) : 1.0f);
+  glUniform1f(uAtlasStretch_, atlasTextureRows_ > 0
+                                  ? static_cast<float>(atlasTextureSize_) / static_cast<float>(atlasTextureRows_)
+                                  : 1.0f);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlasTexture_);
   glUniform1i(uAtlas_, 0);
@@ -202,7 +214,8 @@ void UiPass::BindQuadState(const Target& target, glm::vec2 uiScreen) {
   glBindVertexArray(vao_);
 }
 
-int UiPass::Draw(const UiDrawList& list, FontAtlas& atlas, glm::vec2 uiScreen, const Target& target, const MeshDrawer& meshes) {
+int UiPass::Draw(const UiDrawList& list, FontAtlas& atlas, glm::vec2 uiScreen, const Target& target,
+                 const MeshDrawer& meshes) {
   if (list.commands.empty() || target.size.x <= 0 || target.size.y <= 0) return 0;
   if (uiScreen.x <= 0.0f || uiScreen.y <= 0.0f) uiScreen = glm::vec2(target.size);
   const glm::vec2 pixelsPerUi = glm::vec2(target.size) / uiScreen;
@@ -239,7 +252,8 @@ int UiPass::Draw(const UiDrawList& list, FontAtlas& atlas, glm::vec2 uiScreen, c
     glScissor(box.x, box.y, box.z, box.w);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target.multisampled);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
-    glBlitFramebuffer(box.x, box.y, box.x + box.z, box.y + box.w, box.x, box.y, box.x + box.z, box.y + box.w, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(box.x, box.y, box.x + box.z, box.y + box.w, box.x, box.y, box.x + box.z, box.y + box.w,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
     BindQuadState(target, uiScreen);
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, reinterpret_cast<void*>(layerFirstIndex * sizeof(uint32_t)));
     ++calls;

@@ -52,7 +52,8 @@ class UiPass {
 
   // Draws `list`, built for a screen of `uiScreen` pixels (zero: the target's size), over
   // `target`. Returns the draw calls made, the meshes' included.
-  int Draw(const UiDrawList& list, FontAtlas& atlas, glm::vec2 uiScreen, const Target& target, const MeshDrawer& meshes);
+  int Draw(const UiDrawList& list, FontAtlas& atlas, glm::vec2 uiScreen, const Target& target,
+           const MeshDrawer& meshes);
 
  private:
   void UploadAtlas(FontAtlas& atlas);

@@ -103,7 +103,9 @@ WindowEvents Window::PumpEvents(Input& input) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: out.quit = true; break;
+      case SDL_QUIT:
+        out.quit = true;
+        break;
       case SDL_APP_WILLENTERBACKGROUND:
       case SDL_APP_DIDENTERBACKGROUND:
         if (!inBackground_) out.wentToBackground = true;
@@ -148,21 +150,25 @@ WindowEvents Window::PumpEvents(Input& input) {
       case SDL_FINGERDOWN:
         if (finger_ < 0) {
           finger_ = static_cast<long long>(e.tfinger.fingerId);
-          input.PointerDown({e.tfinger.x * static_cast<float>(drawableW_), (1.0f - e.tfinger.y) * static_cast<float>(drawableH_)});
+          input.PointerDown(
+              {e.tfinger.x * static_cast<float>(drawableW_), (1.0f - e.tfinger.y) * static_cast<float>(drawableH_)});
         }
         break;
       case SDL_FINGERMOTION:
         if (static_cast<long long>(e.tfinger.fingerId) == finger_) {
-          input.PointerMove({e.tfinger.x * static_cast<float>(drawableW_), (1.0f - e.tfinger.y) * static_cast<float>(drawableH_)});
+          input.PointerMove(
+              {e.tfinger.x * static_cast<float>(drawableW_), (1.0f - e.tfinger.y) * static_cast<float>(drawableH_)});
         }
         break;
       case SDL_FINGERUP:
         if (static_cast<long long>(e.tfinger.fingerId) == finger_) {
-          input.PointerUp({e.tfinger.x * static_cast<float>(drawableW_), (1.0f - e.tfinger.y) * static_cast<float>(drawableH_)});
+          input.PointerUp(
+              {e.tfinger.x * static_cast<float>(drawableW_), (1.0f - e.tfinger.y) * static_cast<float>(drawableH_)});
           finger_ = -1;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   input.SetScreenSize(drawableW_, drawableH_);
@@ -180,7 +186,9 @@ void Window::Present() {
   if (window_) SDL_GL_SwapWindow(window_);
 }
 
-double Window::Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency()); }
+double Window::Now() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
 
 void Window::SleepSeconds(double s) {
   if (s > 0 && !platform::kCalledEachFrame) SDL_Delay(static_cast<Uint32>(s * 1000.0));

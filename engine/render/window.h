@@ -32,7 +32,7 @@ struct WindowEvents {
   bool wentToBackground = false;
   bool cameToForeground = false;
   bool resized = false;
-  bool exposed = false;  // the window's picture must be drawn again (uncovered, restored)
+  bool exposed = false;     // the window's picture must be drawn again (uncovered, restored)
   bool profileKey = false;  // F3 went down: show or hide the frame profile's overlay
 };
 

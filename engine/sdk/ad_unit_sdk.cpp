@@ -48,7 +48,8 @@ void SimulateLoad(F done) {
 }
 
 // The end of an ad's load: loaded and told so, or told there was no fill.
-void FinishLoad(bool filled, bool& loading, bool& loaded, const SdkEvent<const std::string&>& failed, const SdkEvent<>& done) {
+void FinishLoad(bool filled, bool& loading, bool& loaded, const SdkEvent<const std::string&>& failed,
+                const SdkEvent<>& done) {
   loading = false;
   if (!filled) {
     failed.Raise(kNoFillMessage);

@@ -25,7 +25,7 @@ enum class AdsMode { Watch, CloseEarly, CloseThenReward, Skip, None, FailLoad };
 
 // The command-line words, in the order of AdsMode.
 inline constexpr std::array<std::string_view, 6> kAdsModeWords = {"watch", "close-early", "close-then-reward",
-                                                                   "skip", "none", "fail-load"};
+                                                                  "skip",  "none",        "fail-load"};
 
 std::string_view AdsModeWord(AdsMode mode);
 // The mode a command-line word names; nothing, with `error` naming the word and the choices, for
@@ -44,8 +44,8 @@ void SetAds(AdsSettings settings);
 inline constexpr double kAdLoadSeconds = 0.6;
 inline constexpr double kRewardCountdownSeconds = 5.0;
 inline constexpr double kCloseEarlySeconds = 1.5;
-inline constexpr double kLateRewardSeconds = 0.3;      // close-then-reward: from the close to the reward
-inline constexpr double kInterstitialSeconds = 1.0;    // unattended interstitials close themselves
+inline constexpr double kLateRewardSeconds = 0.3;    // close-then-reward: from the close to the reward
+inline constexpr double kInterstitialSeconds = 1.0;  // unattended interstitials close themselves
 inline constexpr const char* kNoFillMessage = "No fill";
 
 }  // namespace engine::sdk

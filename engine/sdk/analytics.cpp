@@ -63,7 +63,8 @@ class EventFile {
     const std::filesystem::path path = folder_ / analytics::kFileName;
     const std::string problem = AppendTo(path, text);
     if (problem.empty()) return;
-    if (!warned_) log::Warn("Analytics: cannot write {}: {}; events are lost until the folder changes", path.string(), problem);
+    if (!warned_)
+      log::Warn("Analytics: cannot write {}: {}; events are lost until the folder changes", path.string(), problem);
     warned_ = true;
   }
 
@@ -184,14 +185,22 @@ std::string KeyedAnalytics::ChannelId() {
 
 const char* DependencyStatusName(DependencyStatus status) {
   switch (status) {
-    case DependencyStatus::Available: return "Available";
-    case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
-    case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
-    case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
-    case DependencyStatus::UnavailablePermission: return "UnavailablePermission";
-    case DependencyStatus::UnavailableUpdating: return "UnavailableUpdating";
-    case DependencyStatus::UnavailableUpdaterequired: return "UnavailableUpdaterequired";
-    case DependencyStatus::UnavailableOther: return "UnavailableOther";
+    case DependencyStatus::Available:
+      return "Available";
+    case DependencyStatus::UnavailableDisabled:
+      return "UnavailableDisabled";
+    case DependencyStatus::UnavailableInvalid:
+      return "UnavailableInvalid";
+    case DependencyStatus::UnavailableMissing:
+      return "UnavailableMissing";
+    case DependencyStatus::UnavailablePermission:
+      return "UnavailablePermission";
+    case DependencyStatus::UnavailableUpdating:
+      return "UnavailableUpdating";
+    case DependencyStatus::UnavailableUpdaterequired:
+      return "UnavailableUpdaterequired";
+    case DependencyStatus::UnavailableOther:
+      return "UnavailableOther";
   }
   return "UnavailableOther";
 }
@@ -204,10 +213,13 @@ void SecondAnalytics::CheckAndFixDependenciesAsync(std::function<void(Dependency
     // Without threads the simulated wait is a timer that answers between two frames.
     using Answer = std::pair<std::function<void(DependencyStatus)>, DependencyStatus>;
     auto* answer = new Answer(std::move(completion), s.result);
-    platform::RunLater(std::chrono::duration<double>(s.delay).count(), [](void* data) {
-      const std::unique_ptr<Answer> owned(static_cast<Answer*>(data));
-      if (owned->first) owned->first(owned->second);
-    }, answer);
+    platform::RunLater(
+        std::chrono::duration<double>(s.delay).count(),
+        [](void* data) {
+          const std::unique_ptr<Answer> owned(static_cast<Answer*>(data));
+          if (owned->first) owned->first(owned->second);
+        },
+        answer);
     return;
   }
   s.worker = std::thread([&s, status = s.result, delay = s.delay, completion = std::move(completion)] {

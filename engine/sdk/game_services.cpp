@@ -42,8 +42,7 @@ std::vector<std::pair<std::string, V>> Stored(const std::string& prefix, Parse p
     if (e.isInt || e.key.compare(0, prefix.size(), prefix) != 0) continue;
     try {
       out.emplace_back(e.key.substr(prefix.size()), parse(e.text));
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
   }
   return out;
 }
@@ -82,7 +81,8 @@ void AddRow(Scene& scene, Sprite& panel, size_t index, const std::string& text, 
 }
 
 void RegisterOverlayType() {
-  TypeRegistry::Get().Register<GameServicesOverlay>("GameServicesOverlay")
+  TypeRegistry::Get()
+      .Register<GameServicesOverlay>("GameServicesOverlay")
       .Method("ButtonCloseOverlay", &GameServicesOverlay::ButtonCloseOverlay);
 }
 
@@ -118,7 +118,8 @@ void GameServices::ReportScore(int64_t score, const std::string& leaderboardId, 
     const bool ok = signedIn_ && !leaderboardId.empty() && PlayerPrefs::Installed();
     if (ok) {
       const std::string key = kScorePrefix + leaderboardId;
-      const std::optional<int64_t> kept = StoredNumber<int64_t>(key, [](const std::string& t) { return std::stoll(t); });
+      const std::optional<int64_t> kept =
+          StoredNumber<int64_t>(key, [](const std::string& t) { return std::stoll(t); });
       if (!kept || score > *kept) {
         PlayerPrefs::SetString(key, std::to_string(score));
         PlayerPrefs::Save();
@@ -179,7 +180,8 @@ void GameServices::BeginFrame() {
 
 void GameServices::Later(std::function<void()> fn) { pending_.push_back({answerSeconds, std::move(fn)}); }
 
-bool GameServices::ShowOverlay(const std::string& heading, const std::vector<std::pair<std::string, std::string>>& rows) {
+bool GameServices::ShowOverlay(const std::string& heading,
+                               const std::vector<std::pair<std::string, std::string>>& rows) {
   if (!signedIn_) {
     log::Info("Game services: \"{}\" needs a signed-in player", heading);
     return false;

@@ -14,7 +14,9 @@ std::map<std::string, JavaBridge::Factory, std::less<>>& Classes() {
 
 }  // namespace
 
-void JavaBridge::RegisterClass(const std::string& className, Factory factory) { Classes()[className] = std::move(factory); }
+void JavaBridge::RegisterClass(const std::string& className, Factory factory) {
+  Classes()[className] = std::move(factory);
+}
 
 void JavaBridge::UnregisterClass(const std::string& className) { Classes().erase(className); }
 

@@ -50,7 +50,8 @@ void Tell(F fn) {
 
 bool IsRewarded(const std::string& placementId) {
   std::string lower = placementId;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return lower.find("rewarded") != std::string::npos;
 }
 

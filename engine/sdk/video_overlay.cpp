@@ -17,11 +17,11 @@ namespace engine::sdk {
 namespace {
 
 // The palette: the video colour and its lower edge, ink, gold, white.
-constexpr Color kVideo{0.557f, 0.357f, 1.0f, 1.0f};     // #8E5BFF
+constexpr Color kVideo{0.557f, 0.357f, 1.0f, 1.0f};        // #8E5BFF
 constexpr Color kVideoDeep{0.416f, 0.247f, 0.839f, 1.0f};  // #6A3FD6
-constexpr Color kScreen{0.055f, 0.078f, 0.118f, 1.0f};  // ink, darkened: the phone's screen during an ad
-constexpr Color kInk{0.118f, 0.165f, 0.227f, 1.0f};      // #1E2A3A
-constexpr Color kGold{1.0f, 0.788f, 0.157f, 1.0f};       // #FFC928
+constexpr Color kScreen{0.055f, 0.078f, 0.118f, 1.0f};     // ink, darkened: the phone's screen during an ad
+constexpr Color kInk{0.118f, 0.165f, 0.227f, 1.0f};        // #1E2A3A
+constexpr Color kGold{1.0f, 0.788f, 0.157f, 1.0f};         // #FFC928
 constexpr Color kWhite{1, 1, 1, 1};
 
 constexpr glm::vec2 kVideoSize{672.0f, 378.0f};  // 16:9

@@ -25,8 +25,8 @@ class VideoPlayback : public std::enable_shared_from_this<VideoPlayback> {
   using EndFn = std::function<void(bool countdownDone)>;
 
   struct Plan {
-    double countdownSeconds = 0;              // 0: no countdown (an interstitial)
-    std::optional<double> autoCloseSeconds;   // closes itself this long after it opened
+    double countdownSeconds = 0;             // 0: no countdown (an interstitial)
+    std::optional<double> autoCloseSeconds;  // closes itself this long after it opened
   };
 
   static std::shared_ptr<VideoPlayback> Start(const Plan& plan, EndFn onEnd);

@@ -21,7 +21,9 @@ class PlayerPrefs {
   }
 
   static int GetInt(std::string_view key, int defaultValue = 0) { return Store().GetInt(key, defaultValue); }
-  static std::string GetString(std::string_view key, std::string_view defaultValue = "") { return Store().GetString(key, defaultValue); }
+  static std::string GetString(std::string_view key, std::string_view defaultValue = "") {
+    return Store().GetString(key, defaultValue);
+  }
   static bool HasKey(std::string_view key) { return Store().HasKey(key); }
   static bool HoldsUnreadableInt(std::string_view key) { return Store().HoldsUnreadableInt(key); }
   static void SetInt(std::string_view key, int value) { Store().SetInt(key, value); }

@@ -29,8 +29,12 @@ std::string CreateSchemaSql() {
          "  key TEXT PRIMARY KEY NOT NULL,"
          "  value NOT NULL CHECK (typeof(value) IN ('integer', 'text'))"
          ") WITHOUT ROWID;"
-         "PRAGMA application_id = " + std::to_string(kApplicationId) + ";"
-         "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";"
+         "PRAGMA application_id = " +
+         std::to_string(kApplicationId) +
+         ";"
+         "PRAGMA user_version = " +
+         std::to_string(kSchemaVersion) +
+         ";"
          "COMMIT;";
 }
 
@@ -40,9 +44,7 @@ constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
 bool IsDamageCode(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 
-fs::path WithSuffix(const fs::path& file, const std::string& suffix) {
-  return fs::path(file.native() + suffix);
-}
+fs::path WithSuffix(const fs::path& file, const std::string& suffix) { return fs::path(file.native() + suffix); }
 
 bool Taken(const fs::path& path) {
   std::error_code ec;
@@ -73,9 +75,9 @@ void MoveOrThrow(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::rename(from, to, ec);
   if (ec) {
-    throw StoreError("cannot set aside damaged prefs store \"" + from.string() + "\" as \"" +
-                         to.string() + "\": " + ec.message(),
-                     false);
+    throw StoreError(
+        "cannot set aside damaged prefs store \"" + from.string() + "\" as \"" + to.string() + "\": " + ec.message(),
+        false);
   }
 }
 
@@ -101,8 +103,7 @@ class Use {
 
   Use& Bind(int index, std::string_view text) {
     // A null pointer would bind SQL NULL; an empty view may carry one.
-    sqlite3_bind_text64(stmt_, index, text.empty() ? "" : text.data(), text.size(), SQLITE_STATIC,
-                        SQLITE_UTF8);
+    sqlite3_bind_text64(stmt_, index, text.empty() ? "" : text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
     return *this;
   }
   Use& Bind(int index, long long value) {
@@ -129,12 +130,17 @@ std::variant<long long, std::string> ColumnValue(sqlite3_stmt* stmt, int column)
 // What kind of thing stands at `path` when it is not a plain file: "a folder", "a pipe" ...
 std::string OddKind(fs::file_type type) {
   switch (type) {
-    case fs::file_type::directory: return "a folder";
-    case fs::file_type::fifo: return "a pipe";
-    case fs::file_type::socket: return "a socket";
+    case fs::file_type::directory:
+      return "a folder";
+    case fs::file_type::fifo:
+      return "a pipe";
+    case fs::file_type::socket:
+      return "a socket";
     case fs::file_type::block:
-    case fs::file_type::character: return "a device";
-    default: return "not a plain file";
+    case fs::file_type::character:
+      return "a device";
+    default:
+      return "not a plain file";
   }
 }
 
@@ -148,8 +154,8 @@ void RefuseOddFiles(const fs::path& file) {
     std::error_code ec;
     const fs::file_type type = fs::status(path, ec).type();
     if (type == fs::file_type::not_found || type == fs::file_type::regular || ec) continue;
-    throw StoreError("cannot open prefs store \"" + file.string() + "\": \"" + path.string() + "\" is " + OddKind(type) +
-                         ", not a file; move it away to play",
+    throw StoreError("cannot open prefs store \"" + file.string() + "\": \"" + path.string() + "\" is " +
+                         OddKind(type) + ", not a file; move it away to play",
                      false);
   }
 }
@@ -202,8 +208,7 @@ PrefsStore::~PrefsStore() = default;
 void PrefsStore::Fail(const std::string& what) const {
   const int code = sqlite3_errcode(db_.get());
   if (code == SQLITE_CANTOPEN) FailToOpen();
-  throw StoreError(what + " prefs store \"" + file_.string() + "\": " + sqlite3_errmsg(db_.get()),
-                   IsDamageCode(code));
+  throw StoreError(what + " prefs store \"" + file_.string() + "\": " + sqlite3_errmsg(db_.get()), IsDamageCode(code));
 }
 
 // SQLite says only "unable to open database file"; the player needs to know which folder and why.
@@ -218,8 +223,8 @@ void PrefsStore::FailToOpen() const {
     why = "\"" + folder.string() + "\" is not a folder";
   } else {
     const int error = sqlite3_system_errno(db_.get());
-    why = "the file cannot be opened in folder \"" + folder.string() + "\": " +
-          (error ? std::generic_category().message(error) : std::string(sqlite3_errmsg(db_.get())));
+    why = "the file cannot be opened in folder \"" + folder.string() +
+          "\": " + (error ? std::generic_category().message(error) : std::string(sqlite3_errmsg(db_.get())));
   }
   throw StoreError("cannot open prefs store \"" + file_.string() + "\": " + why, false);
 }
@@ -251,8 +256,8 @@ void PrefsStore::UseWal() const {
   Statement mode = Prepare("PRAGMA journal_mode = WAL");
   if (sqlite3_step(mode.get()) != SQLITE_ROW) Fail("cannot open");
   if (ColumnText(mode.get(), 0) != "wal") {
-    throw StoreError("cannot open prefs store \"" + file_.string() + "\": its folder does not support a write-ahead log",
-                     false);
+    throw StoreError(
+        "cannot open prefs store \"" + file_.string() + "\": its folder does not support a write-ahead log", false);
   }
 }
 
@@ -286,8 +291,7 @@ void PrefsStore::CheckSchema() const {
   if (sqlite3_step(marks.get()) != SQLITE_ROW) Fail("cannot read");
   RefuseNewerVersion();
   if (sqlite3_column_int(marks.get(), 0) != 1) {
-    throw StoreError("\"" + file_.string() + "\" is not a Pinflick prefs store of this version (wrong schema)",
-                     true);
+    throw StoreError("\"" + file_.string() + "\" is not a Pinflick prefs store of this version (wrong schema)", true);
   }
 }
 
@@ -317,8 +321,7 @@ std::optional<PrefsStore::Value> PrefsStore::LoadSaved(std::string_view key) con
   const int rc = use.Bind(1, key).Step();
   if (rc == SQLITE_DONE) return std::nullopt;
   if (rc != SQLITE_ROW) {
-    log::Error("prefs store {}: cannot read a key, using its default: {}", file_.string(),
-               sqlite3_errmsg(db_.get()));
+    log::Error("prefs store {}: cannot read a key, using its default: {}", file_.string(), sqlite3_errmsg(db_.get()));
     return std::nullopt;
   }
   return ColumnValue(use.Get(), 0);
@@ -352,8 +355,10 @@ void PrefsStore::WarnNotAnInt(std::string_view key, const Value& value) const {
   mark += '=';
   mark += stored;
   if (!warned_.insert(std::move(mark)).second) return;
-  log::Warn("prefs store {}: \"{}\" holds {}, not a whole number from {} to {}; reading the default, the stored value is kept",
-            file_.string(), key, stored, INT_MIN, INT_MAX);
+  log::Warn(
+      "prefs store {}: \"{}\" holds {}, not a whole number from {} to {}; reading the default, the stored value is "
+      "kept",
+      file_.string(), key, stored, INT_MIN, INT_MAX);
 }
 
 std::string PrefsStore::GetString(std::string_view key, std::string_view defaultValue) const {
@@ -407,8 +412,8 @@ bool PrefsStore::Save() {
   const std::string cause = upsert_ ? sqlite3_errmsg(db) : "the store is open for reading only";
   if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   saveFailure_ = cause;
-  log::Error("prefs store {}: save failed, keeping {} writes for the next save: {}", file_.string(),
-             held_.size(), cause);
+  log::Error("prefs store {}: save failed, keeping {} writes for the next save: {}", file_.string(), held_.size(),
+             cause);
   return false;
 }
 
@@ -447,8 +452,7 @@ std::vector<PrefsStore::Entry> PrefsStore::Entries() const {
   return entries;
 }
 
-std::unique_ptr<PrefsStore> PrefsStore::OpenOrRecover(const std::filesystem::path& file,
-                                                      std::string* warning) {
+std::unique_ptr<PrefsStore> PrefsStore::OpenOrRecover(const std::filesystem::path& file, std::string* warning) {
   if (warning) warning->clear();
   try {
     return std::make_unique<PrefsStore>(file);

@@ -70,8 +70,7 @@ class PrefsStore {
   // files in *warning (left empty when nothing was set aside). The caller that takes the warning
   // shows it; with a null `warning` it goes to the log instead, so it is shown exactly once. Throws
   // StoreError when even that fails or the file is unreachable rather than damaged.
-  static std::unique_ptr<PrefsStore> OpenOrRecover(const std::filesystem::path& file,
-                                                   std::string* warning);
+  static std::unique_ptr<PrefsStore> OpenOrRecover(const std::filesystem::path& file, std::string* warning);
 
   // Reads see held writes. A key of the other kind, or an integer outside 32 bits written by some
   // other tool, reads as the default, with a warning naming the key and the stored value (once per

@@ -23,15 +23,13 @@ ProfileLock::ProfileLock(const std::filesystem::path& folder) {
                      false);
   }
   int rc;
-  while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-  }
+  while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
   if (rc == 0) return;
   const int error = errno;
   if (error == EWOULDBLOCK) {
     ::close(fd_);
-    throw StoreError("another copy of the game is running on the data folder \"" + folder.string() +
-                         "\" (it holds \"" + file.string() +
-                         "\"); close it first, or give this one a --data-dir of its own",
+    throw StoreError("another copy of the game is running on the data folder \"" + folder.string() + "\" (it holds \"" +
+                         file.string() + "\"); close it first, or give this one a --data-dir of its own",
                      false);
   }
   // A file system without locks (some network shares) still runs the game, unguarded.

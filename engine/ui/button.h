@@ -50,7 +50,7 @@ class Button : public Component, public PressReceiver {
   bool interactable = true;
 
   void OnPress(bool isDown) override;
-  void Update() override;  // the pressed look
+  void Update() override;     // the pressed look
   void OnDisable() override;  // back to rest at once
   // Calls the handler bound to onClick (the toolkit calls this on a click).
   void Click();
@@ -73,7 +73,7 @@ class Button : public Component, public PressReceiver {
   static inline Button* clicking_ = nullptr;
 
   bool held_ = false;
-  float look_ = 0.0f;  // 0 at rest, 1 fully pressed
+  float look_ = 0.0f;        // 0 at rest, 1 fully pressed
   float springFrom_ = 0.0f;  // the look when the press let go
   float spring_ = 1.0f;      // 0..1 through the spring back; 1: done
   bool shown_ = true;        // the widget shows the current look

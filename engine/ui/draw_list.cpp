@@ -51,9 +51,15 @@ void FitShape(SpriteShape shape, float radius, glm::vec2& lo, glm::vec2& hi, flo
   const glm::vec2 half = (hi - lo) * 0.5f;
   const float smaller = std::max(0.0f, std::min(half.x, half.y));
   switch (shape) {
-    case SpriteShape::Rect: cornerRadius = 0.0f; break;
-    case SpriteShape::Rounded: cornerRadius = std::clamp(radius, 0.0f, smaller); break;
-    case SpriteShape::Pill: cornerRadius = smaller; break;
+    case SpriteShape::Rect:
+      cornerRadius = 0.0f;
+      break;
+    case SpriteShape::Rounded:
+      cornerRadius = std::clamp(radius, 0.0f, smaller);
+      break;
+    case SpriteShape::Pill:
+      cornerRadius = smaller;
+      break;
     case SpriteShape::Circle: {
       const glm::vec2 c = (lo + hi) * 0.5f;
       lo = c - glm::vec2(smaller);
@@ -61,28 +67,32 @@ void FitShape(SpriteShape shape, float radius, glm::vec2& lo, glm::vec2& hi, flo
       cornerRadius = smaller;
       break;
     }
-    case SpriteShape::None: cornerRadius = 0.0f; break;
+    case SpriteShape::None:
+      cornerRadius = 0.0f;
+      break;
   }
 }
 
 // The rotation of Transform::SetLocalEulerAngles: about z, then x, then y.
 glm::quat EulerDegrees(const glm::vec3& degrees) {
   const glm::vec3 r = glm::radians(degrees);
-  return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) * glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+  return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+         glm::angleAxis(r.z, glm::vec3(0, 0, 1));
 }
 
 }  // namespace
 
 struct UiPainter::Quad {
-  glm::vec2 lo{0.0f}, hi{0.0f};      // own units
-  glm::vec2 uvLo{0.0f}, uvHi{0.0f};  // at lo and at hi
+  glm::vec2 lo{0.0f}, hi{0.0f};       // own units
+  glm::vec2 uvLo{0.0f}, uvHi{0.0f};   // at lo and at hi
   glm::vec4 bottom{1.0f}, top{1.0f};  // colours along the height
   glm::vec4 color2{0.0f};
   glm::vec4 shape{0.0f};
   glm::vec4 params{0.0f};
 };
 
-UiPainter::UiPainter(int atlasSize) : fonts_(std::make_unique<FontAtlas>(atlasSize)), sprites_(std::make_unique<SpriteSheet>()) {}
+UiPainter::UiPainter(int atlasSize)
+    : fonts_(std::make_unique<FontAtlas>(atlasSize)), sprites_(std::make_unique<SpriteSheet>()) {}
 UiPainter::~UiPainter() = default;
 
 const UiDrawList& UiPainter::Build(const std::vector<Placement>& layout, float canvasScale, glm::vec2 screenSize) {
@@ -124,7 +134,8 @@ bool UiPainter::Visible(const Placement& p, glm::vec2 lo, glm::vec2 hi) const {
     b = glm::max(b, s);
   }
   glm::vec4 view = p.clip;
-  if (screen_.x > 0.0f && screen_.y > 0.0f) view = {std::max(view.x, 0.0f), std::max(view.y, 0.0f), std::min(view.z, screen_.x), std::min(view.w, screen_.y)};
+  if (screen_.x > 0.0f && screen_.y > 0.0f)
+    view = {std::max(view.x, 0.0f), std::max(view.y, 0.0f), std::min(view.z, screen_.x), std::min(view.w, screen_.y)};
   return b.x > view.x && a.x < view.z && b.y > view.y && a.y < view.w;
 }
 
@@ -140,14 +151,15 @@ void UiPainter::Push(const Placement& p, const Quad& q) {
   const glm::vec2 at[4] = {q.lo, {q.hi.x, q.lo.y}, q.hi, {q.lo.x, q.hi.y}};
   const glm::vec2 uv[4] = {q.uvLo, {q.uvHi.x, q.uvLo.y}, q.uvHi, {q.uvLo.x, q.uvHi.y}};
   for (int i = 0; i < 4; ++i) {
-    list_.vertices.push_back({ToScreen(p.toScreen, at[i]), uv[i], i < 2 ? q.bottom : q.top, q.color2, q.shape, q.params, p.clip});
+    list_.vertices.push_back(
+        {ToScreen(p.toScreen, at[i]), uv[i], i < 2 ? q.bottom : q.top, q.color2, q.shape, q.params, p.clip});
   }
   for (const uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) list_.indices.push_back(base + i);
   list_.commands.back().indexCount += 6;
 }
 
-void UiPainter::PaintShape(const Placement& p, glm::vec2 lo, glm::vec2 hi, float radius, const glm::vec4& top, const glm::vec4& bottom,
-                           float border, const glm::vec4& borderColor, float softness) {
+void UiPainter::PaintShape(const Placement& p, glm::vec2 lo, glm::vec2 hi, float radius, const glm::vec4& top,
+                           const glm::vec4& bottom, float border, const glm::vec4& borderColor, float softness) {
   const glm::vec2 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
   if (half.x <= 0.0f || half.y <= 0.0f) return;
   const float margin = kUiEdgeMargin / PixelsPerUnit(p.toScreen) + softness;
@@ -170,8 +182,8 @@ void UiPainter::PaintSprite(const Placement& p, const Sprite& sprite) {
   const Sprite* look = sprite.spriteName.empty() ? &sprite : sprites_->Find(sprite.spriteName);
   if (!look) return;
   const glm::vec4 tint = Vec(p.tint);
-  const float reach = look->shadow + glm::length(look->shadowOffset) + look->iconSize + look->iconOutline + std::abs(look->iconOffset.x) +
-                      std::abs(look->iconOffset.y);
+  const float reach = look->shadow + glm::length(look->shadowOffset) + look->iconSize + look->iconOutline +
+                      std::abs(look->iconOffset.x) + std::abs(look->iconOffset.y);
   if (!Visible(p, p.min - reach, p.max + reach)) return;
 
   glm::vec2 bodyLo = p.min, bodyHi = p.max;
@@ -184,7 +196,8 @@ void UiPainter::PaintSprite(const Placement& p, const Sprite& sprite) {
     FitShape(look->shape, look->radius, bodyLo, bodyHi, radius);
     if (look->shadow > 0.0f && look->shadowColor.a > 0.0f) {
       const glm::vec4 c = Vec(look->shadowColor) * tint;
-      PaintShape(p, glm::vec2(bodyLo.x, underLo.y) + look->shadowOffset, bodyHi + look->shadowOffset, radius, c, c, 0.0f, c, look->shadow);
+      PaintShape(p, glm::vec2(bodyLo.x, underLo.y) + look->shadowOffset, bodyHi + look->shadowOffset, radius, c, c,
+                 0.0f, c, look->shadow);
     }
     if (edge > 0.0f && look->edgeColor.a > 0.0f) {
       const glm::vec4 c = Vec(look->edgeColor) * tint;
@@ -193,7 +206,8 @@ void UiPainter::PaintSprite(const Placement& p, const Sprite& sprite) {
     const glm::vec4 top = Vec(look->fill) * tint;
     const glm::vec4 bottom = (look->fillBottom.a > 0.0f ? Vec(look->fillBottom) : Vec(look->fill)) * tint;
     const float border = look->borderColor.a > 0.0f ? std::max(look->border, 0.0f) : 0.0f;
-    if (top.a > 0.0f || bottom.a > 0.0f || border > 0.0f) PaintShape(p, bodyLo, bodyHi, radius, top, bottom, border, Vec(look->borderColor) * tint, 0.0f);
+    if (top.a > 0.0f || bottom.a > 0.0f || border > 0.0f)
+      PaintShape(p, bodyLo, bodyHi, radius, top, bottom, border, Vec(look->borderColor) * tint, 0.0f);
   }
   if (!look->icon.empty()) {
     const glm::vec2 size = p.max - p.min;
@@ -202,10 +216,12 @@ void UiPainter::PaintSprite(const Placement& p, const Sprite& sprite) {
   }
 }
 
-void UiPainter::PaintIcon(const Placement& p, const Sprite& owner, const Sprite& look, glm::vec2 centre, float size, const glm::vec4& colour) {
+void UiPainter::PaintIcon(const Placement& p, const Sprite& owner, const Sprite& look, glm::vec2 centre, float size,
+                          const glm::vec4& colour) {
   const auto codepoint = IconCodepoint(look.icon);
   if (!codepoint) {
-    if (reportedIcons_.insert(look.icon).second) log::Error("Sprite '{}': no icon named '{}'; it draws no icon", ObjectPath(owner), look.icon);
+    if (reportedIcons_.insert(look.icon).second)
+      log::Error("Sprite '{}': no icon named '{}'; it draws no icon", ObjectPath(owner), look.icon);
     return;
   }
   if (size <= 0.0f || colour.a <= 0.0f) return;
@@ -233,9 +249,9 @@ void UiPainter::PaintIcon(const Placement& p, const Sprite& owner, const Sprite&
 
 // How a label's glyphs are drawn this frame.
 struct UiPainter::TextStyle {
-  int px = 0;           // raster size
-  float em = 0.0f;      // drawn em, own units (the font size, shrunk to fit)
-  float unit = 0.0f;    // own units per raster pixel
+  int px = 0;            // raster size
+  float em = 0.0f;       // drawn em, own units (the font size, shrunk to fit)
+  float unit = 0.0f;     // own units per raster pixel
   float outline = 0.0f;  // raster pixels
   float shadow = 0.0f;   // offset down, own units; 0: none
   glm::vec4 colour{1.0f};
@@ -309,7 +325,8 @@ void UiPainter::PaintLine(const Placement& p, std::string_view line, glm::vec2 p
         q.hi.y -= style.shadow;
         q.bottom = q.top = c;
         q.color2 = glm::vec4(c.r, c.g, c.b, 0.0f);
-        const float soft = std::clamp(kTextShadowSoftness * style.shadow / style.unit, 1.0f, std::max(1.0f, g.spread - grow - 1.0f));
+        const float soft =
+            std::clamp(kTextShadowSoftness * style.shadow / style.unit, 1.0f, std::max(1.0f, g.spread - grow - 1.0f));
         q.shape = {2.0f * g.spread, 0.0f, grow, 0.0f};
         q.params = {static_cast<float>(UiQuadKind::Glyph), soft, 0.0f, 0.0f};
       } else {
@@ -366,8 +383,9 @@ void UiPainter::PaintMesh(const Placement& p, const UiMesh& mesh) {
   const glm::quat spin = glm::angleAxis(glm::radians(mesh.spinAngle), glm::vec3(0, 1, 0));
   UiMeshDraw d;
   d.mesh = mesh.mesh.path;
-  d.model = glm::translate(glm::mat4(1.0f), glm::vec3(centre, 0.0f)) * glm::rotate(glm::mat4(1.0f), turn, glm::vec3(0, 0, 1)) *
-            glm::scale(glm::mat4(1.0f), glm::vec3(radius)) * glm::mat4_cast(spin * EulerDegrees(mesh.rotation));
+  d.model = glm::translate(glm::mat4(1.0f), glm::vec3(centre, 0.0f)) *
+            glm::rotate(glm::mat4(1.0f), turn, glm::vec3(0, 0, 1)) * glm::scale(glm::mat4(1.0f), glm::vec3(radius)) *
+            glm::mat4_cast(spin * EulerDegrees(mesh.rotation));
   d.tint = Vec(p.tint);
   d.clip = p.clip;
   if (list_.commands.empty() || list_.commands.back().kind != UiCommand::Kind::Meshes) {
@@ -415,7 +433,8 @@ void UiSystem::SetOverlay(std::vector<std::string> columns) {
     label->align = labels.empty() ? TextAlign::Left : TextAlign::Right;
     labels.push_back(label);
   }
-  for (size_t i = 0; i < labels.size(); ++i) labels[i]->text = i < columns.size() ? std::move(columns[i]) : std::string();
+  for (size_t i = 0; i < labels.size(); ++i)
+    labels[i]->text = i < columns.size() ? std::move(columns[i]) : std::string();
 }
 
 void UiSystem::AddOverlay(std::vector<Placement>& placements) {
@@ -427,7 +446,8 @@ void UiSystem::AddOverlay(std::vector<Placement>& placements) {
   const float scale = canvasScale();
   const glm::vec2 screen = screenSize();
   Placement p;
-  p.toScreen = glm::mat3(scale, 0.0f, 0.0f, 0.0f, scale, 0.0f, kOverlayMargin * scale, screen.y - (kOverlayMargin + box.y) * scale, 1.0f);
+  p.toScreen = glm::mat3(scale, 0.0f, 0.0f, 0.0f, scale, 0.0f, kOverlayMargin * scale,
+                         screen.y - (kOverlayMargin + box.y) * scale, 1.0f);
   p.min = glm::vec2(0.0f);
   p.max = box;
   p.widget = overlay_->GetComponent<Sprite>();

@@ -69,7 +69,7 @@ struct UiCommand {
   enum class Kind { Quads, Meshes } kind = Kind::Quads;
   uint32_t firstIndex = 0;  // Quads: the command's indices
   uint32_t indexCount = 0;
-  uint32_t firstMesh = 0;   // Meshes: the command's entries of UiDrawList::meshes, in draw order
+  uint32_t firstMesh = 0;  // Meshes: the command's entries of UiDrawList::meshes, in draw order
   uint32_t meshCount = 0;
 };
 
@@ -100,7 +100,8 @@ class UiPainter {
   // sets the raster size of text and icons; quads wholly outside their clip, or outside a screen
   // of `screenSize` pixels when it is given, are left out. When the atlas has to start afresh
   // while a frame is built, the frame is built once more, so no quad points at a lost glyph.
-  const UiDrawList& Build(const std::vector<Placement>& layout, float canvasScale, glm::vec2 screenSize = glm::vec2(0.0f));
+  const UiDrawList& Build(const std::vector<Placement>& layout, float canvasScale,
+                          glm::vec2 screenSize = glm::vec2(0.0f));
   const UiDrawList& drawList() const { return list_; }
 
  private:
@@ -114,9 +115,10 @@ class UiPainter {
   void PaintLine(const Placement& p, std::string_view line, glm::vec2 pen, const TextStyle& style);
   void PaintSlider(const Placement& p, const Slider& slider);
   void PaintMesh(const Placement& p, const UiMesh& mesh);
-  void PaintIcon(const Placement& p, const Sprite& owner, const Sprite& look, glm::vec2 centre, float size, const glm::vec4& tint);
-  void PaintShape(const Placement& p, glm::vec2 lo, glm::vec2 hi, float radius, const glm::vec4& top, const glm::vec4& bottom,
-                  float border, const glm::vec4& borderColor, float softness);
+  void PaintIcon(const Placement& p, const Sprite& owner, const Sprite& look, glm::vec2 centre, float size,
+                 const glm::vec4& tint);
+  void PaintShape(const Placement& p, glm::vec2 lo, glm::vec2 hi, float radius, const glm::vec4& top,
+                  const glm::vec4& bottom, float border, const glm::vec4& borderColor, float softness);
   void Push(const Placement& p, const Quad& q);
   bool Visible(const Placement& p, glm::vec2 lo, glm::vec2 hi) const;
 

@@ -42,7 +42,8 @@ constexpr std::array<FontFile, 2> kFontFiles = {{
 int SpreadFor(int pixelSize) { return std::clamp(pixelSize / 8 + 4, 6, 16); }
 
 uint64_t GlyphKey(FontFace face, char32_t codepoint, int pixelSize) {
-  return (static_cast<uint64_t>(face) << 40) | (static_cast<uint64_t>(pixelSize) << 24) | static_cast<uint64_t>(codepoint);
+  return (static_cast<uint64_t>(face) << 40) | (static_cast<uint64_t>(pixelSize) << 24) |
+         static_cast<uint64_t>(codepoint);
 }
 
 // The content folder's copy of the font when it has one (anything at its name, so that a folder
@@ -177,7 +178,8 @@ struct FontAtlas::Impl {
     f.metrics.capHeight = f.metrics.ascent;
     if (face == FontFace::Text) {
       int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-      if (stbtt_GetCodepointBox(&f.info, 'H', &x0, &y0, &x1, &y1)) f.metrics.capHeight = static_cast<float>(y1) * f.emScale;
+      if (stbtt_GetCodepointBox(&f.info, 'H', &x0, &y0, &x1, &y1))
+        f.metrics.capHeight = static_cast<float>(y1) * f.emScale;
     }
   }
 
@@ -191,7 +193,9 @@ struct FontAtlas::Impl {
       ci.advance = static_cast<float>(advance) * f.emScale;
       int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
       if (stbtt_GetGlyphBox(&f.info, ci.glyph, &x0, &y0, &x1, &y1)) {
-        ci.bounds = glm::vec4(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)) * f.emScale;
+        ci.bounds =
+            glm::vec4(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)) *
+            f.emScale;
       }
     } else {
       ci.advance = cp == ' ' ? 0.3f : 0.55f;
@@ -316,14 +320,18 @@ const FontMetrics& FontAtlas::Metrics(FontFace face) { return impl_->Face(face).
 
 float FontAtlas::Advance(FontFace face, char32_t codepoint) { return Impl::Info(impl_->Face(face), codepoint).advance; }
 
-glm::vec4 FontAtlas::Bounds(FontFace face, char32_t codepoint) { return Impl::Info(impl_->Face(face), codepoint).bounds; }
+glm::vec4 FontAtlas::Bounds(FontFace face, char32_t codepoint) {
+  return Impl::Info(impl_->Face(face), codepoint).bounds;
+}
 
 float FontAtlas::Kerning(FontFace face, char32_t left, char32_t right) {
   FaceData& f = impl_->Face(face);
   if (!f.ok) return 0.0f;
   const uint64_t key = (static_cast<uint64_t>(left) << 32) | right;
   if (auto it = f.kerning.find(key); it != f.kerning.end()) return it->second;
-  const float k = static_cast<float>(stbtt_GetGlyphKernAdvance(&f.info, Impl::Info(f, left).glyph, Impl::Info(f, right).glyph)) * f.emScale;
+  const float k =
+      static_cast<float>(stbtt_GetGlyphKernAdvance(&f.info, Impl::Info(f, left).glyph, Impl::Info(f, right).glyph)) *
+      f.emScale;
   f.kerning.emplace(key, k);
   return k;
 }
@@ -366,7 +374,8 @@ AtlasGlyph FontAtlas::Glyph(FontFace face, char32_t codepoint, int pixelSize) {
   if (x1 <= x0 || y1 <= y0) return impl_->glyphs.emplace(key, g).first->second;
 
   if (w + kGap > size_ || h + kGap > size_) {
-    if (!impl_->reportedTooBig) log::Error("a glyph of {} px does not fit in the {} px font atlas; it draws as nothing", pixelSize, size_);
+    if (!impl_->reportedTooBig)
+      log::Error("a glyph of {} px does not fit in the {} px font atlas; it draws as nothing", pixelSize, size_);
     impl_->reportedTooBig = true;
     return impl_->glyphs.emplace(key, g).first->second;
   }
@@ -385,8 +394,10 @@ AtlasGlyph FontAtlas::Glyph(FontFace face, char32_t codepoint, int pixelSize) {
   }
 
   impl_->coverage.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-  stbtt_MakeGlyphBitmap(&f.info, impl_->coverage.data() + spread * w + spread, x1 - x0, y1 - y0, w, scale, scale, glyph);
-  impl_->CoverageToField(w, h, static_cast<float>(spread), pixels_.get() + static_cast<ptrdiff_t>(py) * size_ + px, size_);
+  stbtt_MakeGlyphBitmap(&f.info, impl_->coverage.data() + spread * w + spread, x1 - x0, y1 - y0, w, scale, scale,
+                        glyph);
+  impl_->CoverageToField(w, h, static_cast<float>(spread), pixels_.get() + static_cast<ptrdiff_t>(py) * size_ + px,
+                         size_);
   // The gap below the cell too: a filtered sample at the cell's edge reads its first row.
   MarkDirty(py, std::min(size_, py + h + kGap));
 

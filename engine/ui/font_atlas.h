@@ -34,8 +34,8 @@ enum class FontFace { Text, Icons };
 
 // One glyph's cell in the atlas.
 struct AtlasGlyph {
-  glm::vec2 uvMin{0.0f};  // texture coordinates of the cell's top left corner
-  glm::vec2 uvMax{0.0f};  // ... and of its bottom right corner
+  glm::vec2 uvMin{0.0f};   // texture coordinates of the cell's top left corner
+  glm::vec2 uvMax{0.0f};   // ... and of its bottom right corner
   glm::vec2 origin{0.0f};  // the cell's bottom left corner from the pen on the baseline; raster px, y up
   glm::vec2 size{0.0f};    // the cell in raster pixels, padding included
   float spread = 0.0f;     // raster pixels from the outline to where the field reaches 0 or 1

@@ -85,7 +85,9 @@ class GlyphWalk {
     const std::string which = "glyph " + std::to_string(g);
     if (end - start < 10) return which + " is too short";
     const auto contours = static_cast<int16_t>(f_.U16(start));
-    if (contours > 0) return Simple(start, end, static_cast<uint32_t>(contours)) ? std::string() : which + "'s outline runs past its end";
+    if (contours > 0)
+      return Simple(start, end, static_cast<uint32_t>(contours)) ? std::string()
+                                                                 : which + "'s outline runs past its end";
     if (contours == 0) return {};
     if (depth >= kMaxComposite) return which + " nests its parts too deep";
     return Composite(start, end, depth, which);
@@ -176,7 +178,8 @@ std::string CheckCharacterMaps(const FontBytes& f, const Table& cmap) {
       // The binary search's steps, which stb_truetype takes as they stand.
       size_t power = 1, log = 0;
       while (power * 2 <= segments) power *= 2, ++log;
-      if (segments == 0 || f.U16(at + 8) != 2 * power || f.U16(at + 10) != log || f.U16(at + 12) != 2 * (segments - power)) {
+      if (segments == 0 || f.U16(at + 8) != 2 * power || f.U16(at + 10) != log ||
+          f.U16(at + 12) != 2 * (segments - power)) {
         return "a character map's search steps do not fit its segments";
       }
       // A segment whose glyphs are listed elsewhere: the list, for every character of the
@@ -206,8 +209,13 @@ std::string CheckFontBytes(std::span<const unsigned char> bytes) {
   if (std::string problem = CheckDirectory(f); !problem.empty()) return problem;
   const auto cmap = Find(f, "cmap"), head = Find(f, "head"), hhea = Find(f, "hhea"), hmtx = Find(f, "hmtx");
   const auto loca = Find(f, "loca"), glyf = Find(f, "glyf"), maxp = Find(f, "maxp");
-  for (const auto& [table, tag] : {std::pair{&cmap, "cmap"}, {&head, "head"}, {&hhea, "hhea"}, {&hmtx, "hmtx"}, {&loca, "loca"},
-                                   {&glyf, "glyf"}, {&maxp, "maxp"}}) {
+  for (const auto& [table, tag] : {std::pair{&cmap, "cmap"},
+                                   {&head, "head"},
+                                   {&hhea, "hhea"},
+                                   {&hmtx, "hmtx"},
+                                   {&loca, "loca"},
+                                   {&glyf, "glyf"},
+                                   {&maxp, "maxp"}}) {
     if (!*table) return std::string("it has no table '") + tag + "' (only TrueType outlines are read)";
   }
   if (head->length < 54) return "the table 'head' is too short";
@@ -216,7 +224,8 @@ std::string CheckFontBytes(std::span<const unsigned char> bytes) {
   const uint32_t glyphs = f.U16(maxp->offset + 4);
   const uint32_t metrics = f.U16(hhea->offset + 34);
   if (metrics == 0 || metrics > glyphs) return "the table 'hhea' counts more metrics than there are glyphs";
-  if (hmtx->length < 4 * size_t{metrics} + 2 * size_t{glyphs - metrics}) return "the table 'hmtx' is too short for its glyphs";
+  if (hmtx->length < 4 * size_t{metrics} + 2 * size_t{glyphs - metrics})
+    return "the table 'hmtx' is too short for its glyphs";
   if (std::string problem = CheckGlyphs(f, *head, *loca, *glyf, glyphs); !problem.empty()) return problem;
   const GlyphWalk walk(f, glyf->offset, loca->offset, f.U16(head->offset + 50) != 0, glyphs);
   for (uint32_t g = 0; g < glyphs; ++g) {
@@ -224,7 +233,8 @@ std::string CheckFontBytes(std::span<const unsigned char> bytes) {
   }
   if (std::string problem = CheckCharacterMaps(f, *cmap); !problem.empty()) return problem;
   if (const auto kern = Find(f, "kern")) {
-    if (kern->length < 18 || kern->length < 18 + 6 * size_t{f.U16(kern->offset + 10)}) return "the table 'kern' is too short for its pairs";
+    if (kern->length < 18 || kern->length < 18 + 6 * size_t{f.U16(kern->offset + 10)})
+      return "the table 'kern' is too short for its pairs";
   }
   return {};
 }

@@ -184,7 +184,8 @@ static_assert(Sorted(), "the icon table must stay sorted by name");
 }  // namespace
 
 std::optional<char32_t> IconCodepoint(std::string_view name) {
-  const auto it = std::lower_bound(kIcons.begin(), kIcons.end(), name, [](const IconName& a, std::string_view b) { return a.name < b; });
+  const auto it = std::lower_bound(kIcons.begin(), kIcons.end(), name,
+                                   [](const IconName& a, std::string_view b) { return a.name < b; });
   if (it == kIcons.end() || it->name != name) return std::nullopt;
   return it->codepoint;
 }

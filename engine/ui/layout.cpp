@@ -141,7 +141,8 @@ void UiLayout::PlaceChildren(GameObject& o, const Frame& frame) {
     const int depth = w ? w->depth : 0;
     // Insertion keeps tree order among equal depths and needs no buffer.
     order_.push_back({depth, &child});
-    for (size_t j = order_.size() - 1; j > begin && order_[j - 1].depth > depth; --j) std::swap(order_[j], order_[j - 1]);
+    for (size_t j = order_.size() - 1; j > begin && order_[j - 1].depth > depth; --j)
+      std::swap(order_[j], order_[j - 1]);
   }
   const size_t end = order_.size();
   for (size_t i = begin; i < end; ++i) Place(*order_[i].object, frame);  // by index: the places below push

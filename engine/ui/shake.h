@@ -15,7 +15,7 @@ class Shake : public Component {
  public:
   float duration = 0.3f;  // s
   float swings = 3.0f;
-  float reach = 12.0f;    // canvas units
+  float reach = 12.0f;  // canvas units
   Color flash{1, 1, 1, 0};
   bool ignoreTimeScale = false;
 

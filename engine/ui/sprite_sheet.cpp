@@ -30,7 +30,8 @@ bool SpriteSheet::IsLookField(std::string_view field) {
 
 void SpriteSheet::Load(const nlohmann::json& file, const std::string& shownName) {
   const TypeInfo& type = SpriteType();
-  if (!file.is_object()) throw DataError(shownName, "", "", "expected an object of named sprite looks, found " + JsonKind(file));
+  if (!file.is_object())
+    throw DataError(shownName, "", "", "expected an object of named sprite looks, found " + JsonKind(file));
   std::map<std::string, std::unique_ptr<Sprite>, std::less<>> looks;
   for (auto entry = file.begin(); entry != file.end(); ++entry) {
     ReadContext ctx;

@@ -15,13 +15,16 @@ namespace engine {
 float Ease(TweenCurve curve, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   switch (curve) {
-    case TweenCurve::Linear: return t;
-    case TweenCurve::EaseIn: return t * t * t;
+    case TweenCurve::Linear:
+      return t;
+    case TweenCurve::EaseIn:
+      return t * t * t;
     case TweenCurve::EaseOut: {
       const float u = 1.0f - t;
       return 1.0f - u * u * u;
     }
-    case TweenCurve::EaseInOut: return t < 0.5f ? 4.0f * t * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 3.0f) / 2.0f;
+    case TweenCurve::EaseInOut:
+      return t < 0.5f ? 4.0f * t * t * t : 1.0f - std::pow(-2.0f * t + 2.0f, 3.0f) / 2.0f;
     case TweenCurve::EaseOutBack: {
       constexpr float c1 = 1.70158f, c3 = c1 + 1.0f;
       const float u = t - 1.0f;
@@ -31,7 +34,8 @@ float Ease(TweenCurve curve, float t) {
       constexpr float c1 = 1.70158f, c3 = c1 + 1.0f;
       return c3 * t * t * t - c1 * t * t;
     }
-    case TweenCurve::Wobble: return std::sin(t * 4.0f * std::numbers::pi_v<float>) * (1.0f - t);
+    case TweenCurve::Wobble:
+      return std::sin(t * 4.0f * std::numbers::pi_v<float>) * (1.0f - t);
     case TweenCurve::EaseOutBounce: {
       constexpr float n = 7.5625f, d = 2.75f;
       if (t < 1.0f / d) return n * t * t;

@@ -25,7 +25,7 @@ namespace engine {
 enum class TweenCurve { Linear, EaseIn, EaseOut, EaseInOut, EaseOutBack, EaseInBack, EaseOutBounce, Wobble };
 template <>
 struct EnumNames<TweenCurve> {
-  static constexpr std::array<std::string_view, 8> names = {"Linear", "EaseIn", "EaseOut", "EaseInOut",
+  static constexpr std::array<std::string_view, 8> names = {"Linear",      "EaseIn",     "EaseOut",       "EaseInOut",
                                                             "EaseOutBack", "EaseInBack", "EaseOutBounce", "Wobble"};
 };
 enum class TweenStyle { Once, Loop, PingPong };

@@ -15,7 +15,9 @@ UiSystem* g_ui = nullptr;
 
 constexpr glm::vec2 kDesignSize{720.0f, 1280.0f};
 
-bool Contains(const glm::vec4& clip, glm::vec2 p) { return p.x >= clip.x && p.y >= clip.y && p.x <= clip.z && p.y <= clip.w; }
+bool Contains(const glm::vec4& clip, glm::vec2 p) {
+  return p.x >= clip.x && p.y >= clip.y && p.x <= clip.z && p.y <= clip.w;
+}
 
 // Whether presses on this widget's object stop there: a receiver of presses, or a veil.
 bool TakesPresses(const Widget& w) {
@@ -87,7 +89,8 @@ void UiSystem::BeginFrame() {
   Layout();
   const float dt = Engine::Exists() ? Engine::time().unscaledDeltaTime : 0.0f;
   for (const Placement& p : placements_) {
-    if (auto* mesh = dynamic_cast<UiMesh*>(p.widget)) mesh->spinAngle = std::fmod(mesh->spinAngle + mesh->spinSpeed * dt, 360.0f);
+    if (auto* mesh = dynamic_cast<UiMesh*>(p.widget))
+      mesh->spinAngle = std::fmod(mesh->spinAngle + mesh->spinSpeed * dt, 360.0f);
   }
   Dispatch();
 }
@@ -100,7 +103,8 @@ GameObject* UiSystem::HitTest(glm::vec2 pixels) const {
     const glm::mat3& m = hit[i];
     if (std::abs(glm::determinant(m)) < 1e-12f) continue;
     const glm::vec2 local(glm::inverse(m) * glm::vec3(pixels, 1.0f));
-    if (local.x >= p.min.x && local.y >= p.min.y && local.x <= p.max.x && local.y <= p.max.y) return &p.widget->gameObject();
+    if (local.x >= p.min.x && local.y >= p.min.y && local.x <= p.max.x && local.y <= p.max.y)
+      return &p.widget->gameObject();
   }
   return nullptr;
 }
@@ -155,7 +159,8 @@ void UiSystem::Release(glm::vec2 at) {
     for (const auto& c : o->components()) {
       if (!c->enabled()) continue;
       auto* sound = dynamic_cast<ClickSound*>(c.get());
-      if ((sound && sound->trigger == SoundTrigger::OnClick) || dynamic_cast<Button*>(c.get())) st.clicked.emplace_back(c.get());
+      if ((sound && sound->trigger == SoundTrigger::OnClick) || dynamic_cast<Button*>(c.get()))
+        st.clicked.emplace_back(c.get());
     }
   }
   for (size_t i = 0; i < st.receivers.size(); ++i) {

@@ -35,7 +35,7 @@ struct Placement {
   glm::mat3 toScreen{1.0f};
   glm::vec2 min{0.0f};  // the widget's rectangle in its own units
   glm::vec2 max{0.0f};
-  Color tint{1, 1, 1, 1};        // colour and alpha, multiplied down the tree, darkened while pressed
+  Color tint{1, 1, 1, 1};                    // colour and alpha, multiplied down the tree, darkened while pressed
   glm::vec4 clip{-1e9f, -1e9f, 1e9f, 1e9f};  // screen pixels x0, y0, x1, y1 it may draw in
 };
 

@@ -22,16 +22,16 @@ constexpr float kMaxCanvasMeasure = 12800.0f;
 
 void RequireMeasure(float value, const char* field, const ValueContext& ctx) {
   if (!(value >= 0.0f && value <= kMaxCanvasMeasure)) {
-    ctx.Fail(field, "must be from 0 to " + std::to_string(static_cast<int>(kMaxCanvasMeasure)) + " canvas units, found " +
-                        nlohmann::json(value).dump());
+    ctx.Fail(field, "must be from 0 to " + std::to_string(static_cast<int>(kMaxCanvasMeasure)) +
+                        " canvas units, found " + nlohmann::json(value).dump());
   }
 }
 
 void RequireOffset(const glm::vec2& value, const char* field, const ValueContext& ctx) {
   for (const float v : {value.x, value.y}) {
     if (!(std::abs(v) <= kMaxCanvasMeasure)) {
-      ctx.Fail(field, "must lie within " + std::to_string(static_cast<int>(kMaxCanvasMeasure)) + " canvas units, found " +
-                          nlohmann::json(v).dump());
+      ctx.Fail(field, "must lie within " + std::to_string(static_cast<int>(kMaxCanvasMeasure)) +
+                          " canvas units, found " + nlohmann::json(v).dump());
     }
   }
 }
@@ -117,7 +117,8 @@ void RegisterWidgetTypes() {
       .Check([](const Button& b, const CheckContext& ctx) {
         const std::pair<const char*, const std::string*> handlers[] = {
             {".onClick", &b.onClick}, {".onPress", &b.onPress}, {".onRelease", &b.onRelease}};
-        for (const auto& [field, name] : handlers) RequireHandler(b.gameObject(), b.target.get(), *name, b.typeName() + field, ctx);
+        for (const auto& [field, name] : handlers)
+          RequireHandler(b.gameObject(), b.target.get(), *name, b.typeName() + field, ctx);
       });
   r.Register<PressArea>("PressArea");
   r.Register<ScrollDot>("ScrollDot").Field("dotTag", &ScrollDot::dotTag);
@@ -146,9 +147,15 @@ void RegisterWidgetTypes() {
       .Check([](const Tween& t, const CheckContext& ctx) {
         RequireHandler(t.gameObject(), t.finishTarget.get(), t.onFinished, t.typeName() + ".onFinished", ctx);
       });
-  r.Register<TweenPosition>("TweenPosition").Base<Tween>().Field("from", &TweenPosition::from).Field("to", &TweenPosition::to);
+  r.Register<TweenPosition>("TweenPosition")
+      .Base<Tween>()
+      .Field("from", &TweenPosition::from)
+      .Field("to", &TweenPosition::to);
   r.Register<TweenScale>("TweenScale").Base<Tween>().Field("from", &TweenScale::from).Field("to", &TweenScale::to);
-  r.Register<TweenRotation>("TweenRotation").Base<Tween>().Field("from", &TweenRotation::from).Field("to", &TweenRotation::to);
+  r.Register<TweenRotation>("TweenRotation")
+      .Base<Tween>()
+      .Field("from", &TweenRotation::from)
+      .Field("to", &TweenRotation::to);
   r.Register<TweenAlpha>("TweenAlpha").Base<Tween>().Field("from", &TweenAlpha::from).Field("to", &TweenAlpha::to);
 }
 

@@ -97,18 +97,18 @@ class Sprite : public Widget {
  public:
   std::string spriteName;
   SpriteShape shape = SpriteShape::Rounded;
-  float radius = 24.0f;                 // Rounded only; canvas units
+  float radius = 24.0f;  // Rounded only; canvas units
   Color fill{1, 1, 1, 1};
-  Color fillBottom{0, 0, 0, 0};         // alpha 0: no gradient (all `fill`)
-  float edge = 0.0f;                    // height of the darker lower edge; 0: flat
+  Color fillBottom{0, 0, 0, 0};  // alpha 0: no gradient (all `fill`)
+  float edge = 0.0f;             // height of the darker lower edge; 0: flat
   Color edgeColor{0, 0, 0, 0.25f};
-  float border = 0.0f;                  // width of the border inside the edge of the shape; 0: none
+  float border = 0.0f;  // width of the border inside the edge of the shape; 0: none
   Color borderColor{1, 1, 1, 1};
-  float shadow = 0.0f;                  // blur of the drop shadow; 0: none
+  float shadow = 0.0f;  // blur of the drop shadow; 0: none
   glm::vec2 shadowOffset{0.0f, -8.0f};
   Color shadowColor{0, 0, 0, 0.25f};
-  std::string icon;                     // Font Awesome glyph by name ("star", "lock"); "" none
-  float iconSize = 0.0f;                // canvas units; 0: 55 % of the smaller side
+  std::string icon;       // Font Awesome glyph by name ("star", "lock"); "" none
+  float iconSize = 0.0f;  // canvas units; 0: 55 % of the smaller side
   Color iconColor{1, 1, 1, 1};
   glm::vec2 iconOffset{0.0f, 0.0f};
   // An outline around the icon glyph (canvas units; 0: none), for an icon over the 3D view.
@@ -132,7 +132,7 @@ class UiMesh : public Widget {
   glm::vec3 rotation{0.0f};  // Euler degrees, applied before the spin
   float spinSpeed = 0.0f;    // degrees per second of real time about the vertical axis
   float fill = 0.8f;
-  float spinAngle = 0.0f;    // current spin, advanced by the toolkit
+  float spinAngle = 0.0f;  // current spin, advanced by the toolkit
 };
 
 // Registers every type of the toolkit with the component registry.

@@ -18,7 +18,10 @@ namespace pinflick {
 // A table of text keys to text values that keeps the order in which keys were first added.
 class ProgressTable {
  public:
-  void Clear() { entries_.clear(); index_.clear(); }
+  void Clear() {
+    entries_.clear();
+    index_.clear();
+  }
   void Set(const std::string& key, const std::string& value);
   // The value's text, or nullptr for a key the table does not have.
   const std::string* Find(const std::string& key) const;

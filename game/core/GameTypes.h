@@ -29,10 +29,10 @@ std::string_view GameStateName(E_GameState state);
 
 // One ball skin of the catalogue.
 struct PlayerData {
-  std::string id = "001";      // three digits with leading zeros, unique in the catalogue
-  std::string price;           // price in coins, decimal text
-  bool unlocked = false;       // unlocked before any progress exists
-  engine::AssetRef playerMesh; // shown on the placeholder ball at the launch spot
+  std::string id = "001";            // three digits with leading zeros, unique in the catalogue
+  std::string price;                 // price in coins, decimal text
+  bool unlocked = false;             // unlocked before any progress exists
+  engine::AssetRef playerMesh;       // shown on the placeholder ball at the launch spot
   engine::TemplateRef ballTemplate;  // the ball launched with this skin
 };
 
@@ -53,12 +53,14 @@ struct EnumNames<pinflick::E_GameState> {
 };
 template <>
 struct EnumNames<pinflick::GameStyle> {
-  static constexpr std::array<std::string_view, 5> names = {"StyleGreen", "StyleYellow", "StyleBlue", "StylePurple", "StyleWhite"};
+  static constexpr std::array<std::string_view, 5> names = {"StyleGreen", "StyleYellow", "StyleBlue", "StylePurple",
+                                                            "StyleWhite"};
 };
 template <>
 struct EnumNames<pinflick::ObstacleType> {
-  static constexpr std::array<std::string_view, 8> names = {"StaticWall",   "MoveWall",   "RotateWall",  "BouncyWall",
-                                                            "TriangleWall", "MoveUpWall", "SpeedGround", "RotateCircle"};
+  static constexpr std::array<std::string_view, 8> names = {"StaticWall",  "MoveWall",     "RotateWall",
+                                                            "BouncyWall",  "TriangleWall", "MoveUpWall",
+                                                            "SpeedGround", "RotateCircle"};
 };
 template <>
 struct RecordFields<pinflick::PlayerData> {

@@ -40,7 +40,8 @@ LevelConfig* TemplateManager::GetLevelObj(int index) {
   }
   const int count = static_cast<int>(levelTemplates.size());
   const int chosen = std::clamp(index, 1, count);
-  if (chosen != index) engine::log::Warn("level {} is not in the catalogue of {}; loading level {}", index, count, chosen);
+  if (chosen != index)
+    engine::log::Warn("level {} is not in the catalogue of {}; loading level {}", index, count, chosen);
   const std::string& path = levelTemplates[chosen - 1].path();
   engine::Resources& resources = engine::Resources::Get();
   const std::shared_ptr<const engine::Template> level = resources.LoadTemplate(path);
@@ -76,7 +77,8 @@ std::string TemplateManager::LevelId(size_t entry) const {
   if (entry >= levelTemplates.size() || levelTemplates[entry].empty()) return {};
   const std::string& path = levelTemplates[entry].path();
   const std::string name = path.substr(path.find_last_of('/') + 1);
-  if (name.size() == 3 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) return name;
+  if (name.size() == 3 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return name;
   engine::Resources& resources = engine::Resources::Get();
   const std::shared_ptr<const engine::Template> level = resources.LoadTemplate(path);
   if (path != loadedLevel_) resources.Release(path);

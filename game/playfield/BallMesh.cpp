@@ -102,14 +102,18 @@ std::optional<glm::vec2> OnFront(glm::vec3 d) {
 }
 
 // Signed distance from p to an ellipse of half axes r round c, close enough near its edge.
-float ToEllipse(glm::vec2 p, glm::vec2 c, glm::vec2 r) { return (glm::length((p - c) / r) - 1.0f) * std::min(r.x, r.y); }
+float ToEllipse(glm::vec2 p, glm::vec2 c, glm::vec2 r) {
+  return (glm::length((p - c) / r) - 1.0f) * std::min(r.x, r.y);
+}
 
 // The fields of one ball's description, read with errors that name the file and the field.
 class Fields {
  public:
   Fields(const json& j, const std::string& file) : j_(j), file_(file) {}
 
-  [[noreturn]] void Fail(const std::string& field, const std::string& problem) const { throw DataError(file_, "", field, problem); }
+  [[noreturn]] void Fail(const std::string& field, const std::string& problem) const {
+    throw DataError(file_, "", field, problem);
+  }
 
   bool Has(const char* key) const { return j_.contains(key); }
 
@@ -188,7 +192,8 @@ Paint Dots(const Fields& in, glm::vec4 base) {
   if (size <= 0.0f) in.Fail("size", "must be more than 0");
   const auto centres = SpreadPoints(count, jitter);
   std::vector<float> radii;
-  for (int i = 0; i < count; ++i) radii.push_back(size * (1.0f + jitter * 0.9f * (Hash(static_cast<uint32_t>(i) + 7000u) - 0.5f)));
+  for (int i = 0; i < count; ++i)
+    radii.push_back(size * (1.0f + jitter * 0.9f * (Hash(static_cast<uint32_t>(i) + 7000u) - 0.5f)));
   return [=](glm::vec3 d) {
     float nearest = 1e9f;
     for (size_t i = 0; i < centres.size(); ++i) nearest = std::min(nearest, Angle(d, centres[i]) - radii[i]);
@@ -232,7 +237,8 @@ Paint Planet(const Fields& in, glm::vec4 base) {
   return [bands, count](glm::vec3 d) {
     // Bands that wander a little round the planet, as cloud belts do.
     const float longitude = std::atan2(d.z, d.x);
-    const float wobble = 0.18f * std::sin(3.0f * longitude + 4.0f * d.y) + 0.08f * std::sin(7.0f * longitude - 2.0f * d.y);
+    const float wobble =
+        0.18f * std::sin(3.0f * longitude + 4.0f * d.y) + 0.08f * std::sin(7.0f * longitude - 2.0f * d.y);
     const float k = (0.5f - Latitude(d) / kPi) * static_cast<float>(count) + wobble;
     return Bands(k, kPi / static_cast<float>(count), count, false, bands);
   };
@@ -306,7 +312,8 @@ Paint FootballPattern(const Fields& in, glm::vec4 base) {
       }
     }
     // Angle to the edge between the two faces, to first order.
-    const float toEdge = (best - next) / glm::length(f.normals[first] / f.heights[first] - f.normals[second] / f.heights[second]);
+    const float toEdge =
+        (best - next) / glm::length(f.normals[first] / f.heights[first] - f.normals[second] / f.heights[second]);
     if (f.pentagon[first] != f.pentagon[second]) return Over(base, patch, Inside(f.pentagon[first] ? -toEdge : toEdge));
     if (f.pentagon[first]) return patch;
     return Over(base, seam, Inside(toEdge - 0.012f));
@@ -349,7 +356,8 @@ Paint Beach(const Fields& in, glm::vec4) {
     const int count = static_cast<int>(colors.size());
     const float latitude = Latitude(d);
     const float k = (std::atan2(d.z, d.x) + kPi) / glm::two_pi<float>() * static_cast<float>(count);
-    const glm::vec4 gore = Bands(k, glm::two_pi<float>() / static_cast<float>(count) * std::cos(latitude), count, true, colors);
+    const glm::vec4 gore =
+        Bands(k, glm::two_pi<float>() / static_cast<float>(count) * std::cos(latitude), count, true, colors);
     return Over(gore, cap, Inside(glm::half_pi<float>() - std::abs(latitude) - glm::radians(17.0f)));
   };
 }

@@ -27,7 +27,8 @@ void Bomb::Update() {
 
 void Bomb::OnCollisionEnter(const engine::Collision& collision) {
   const engine::GameObject* other = collision.gameObject;
-  if (!other || !(other->CompareTag("BowlingBall") || other->CompareTag("Bowling") || other->CompareTag("Bomb"))) return;
+  if (!other || !(other->CompareTag("BowlingBall") || other->CompareTag("Bowling") || other->CompareTag("Bomb")))
+    return;
   if (isBomb) return;
   GoOff();
 }
@@ -45,7 +46,8 @@ void Bomb::Explosion() {
   GoOff();
   if (!engine::PhysicsWorld::Exists()) return;
   std::vector<engine::Ref<engine::Collider>> hits;
-  for (engine::Collider* c : engine::PhysicsWorld::Get().OverlapSphere(transform().position(), Radius)) hits.emplace_back(c);
+  for (engine::Collider* c : engine::PhysicsWorld::Get().OverlapSphere(transform().position(), Radius))
+    hits.emplace_back(c);
   for (auto& c : hits) {
     if (!c) continue;
     engine::GameObject& o = c->gameObject();
@@ -66,7 +68,10 @@ engine::Routine Bomb::DelayActoin(float dtime, std::function<void()> callback) {
 }
 
 void RegisterBomb() {
-  engine::TypeRegistry::Get().Register<Bomb>("Bomb").Field("bombEffect", &Bomb::bombEffect).Field("Radius", &Bomb::Radius);
+  engine::TypeRegistry::Get()
+      .Register<Bomb>("Bomb")
+      .Field("bombEffect", &Bomb::bombEffect)
+      .Field("Radius", &Bomb::Radius);
 }
 
 }  // namespace pinflick

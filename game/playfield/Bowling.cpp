@@ -46,8 +46,8 @@ void Bowling::OnCollisionEnter(const engine::Collision& collision) {
   if (now < lastCollisionTime + MinCollisionTime) return;
   lastCollisionTime = now;
   if (collision.gameObject && collision.gameObject->CompareTag("Bowling") && SoundManager::Instance) {
-    SoundManager::Instance->PlayRandom(SoundManager::Instance->bowlingHits, glm::length(collision.relativeVelocity) / 7.0f,
-                                       transform().position());
+    SoundManager::Instance->PlayRandom(SoundManager::Instance->bowlingHits,
+                                       glm::length(collision.relativeVelocity) / 7.0f, transform().position());
   }
 }
 
@@ -55,7 +55,8 @@ void Bowling::DestroySelf() {
   if (removed_) return;
   removed_ = true;
   if (hideEffect) hideEffect->Instantiate(transform().position() + glm::vec3(0, 1, 0), glm::quat(1, 0, 0, 0));
-  if (SoundManager::Instance) SoundManager::Instance->PlayRandom(SoundManager::Instance->bowingHits, 1.0f, transform().position());
+  if (SoundManager::Instance)
+    SoundManager::Instance->PlayRandom(SoundManager::Instance->bowingHits, 1.0f, transform().position());
   GameManager* gm = GameManager::Instance.get();
   if (gm) gm->mGameScore += 1;
   engine::Destroy(&gameObject());

@@ -125,7 +125,8 @@ void BowlingBall::DestroySelf() {
   StopRoll();
   removed_ = true;
   if (hideEffect) hideEffect->Instantiate(transform().position() + glm::vec3(0, 1, 0), glm::quat(1, 0, 0, 0));
-  if (SoundManager::Instance) SoundManager::Instance->PlayRandom(SoundManager::Instance->bowingHide, 1.0f, transform().position());
+  if (SoundManager::Instance)
+    SoundManager::Instance->PlayRandom(SoundManager::Instance->bowingHide, 1.0f, transform().position());
   engine::Destroy(&gameObject());
 }
 

@@ -81,7 +81,9 @@ float PitchShowing(float angle, float height, float halfHeightTan) {
   return angle - std::atan((1.0f - 2.0f * height) * halfHeightTan);
 }
 
-void TurnDown(engine::GameObject& view, float pitch) { view.transform().SetRotation(glm::angleAxis(pitch, glm::vec3(1, 0, 0))); }
+void TurnDown(engine::GameObject& view, float pitch) {
+  view.transform().SetRotation(glm::angleAxis(pitch, glm::vec3(1, 0, 0)));
+}
 
 // The tops of the level's pins and bombs.
 std::vector<glm::vec3> TopsOf(const LevelConfig& level) {
@@ -172,7 +174,9 @@ void CameraManager::AimMenuLook(const LevelConfig& level, const engine::Camera& 
   // From `distance` away, turned to show the launch spot in its place: the pitch, and whether the
   // pins and bombs stay low enough.
   auto eyeAt = [&](float distance) { return spot + away * (distance / nearest); };
-  auto pitchAt = [&](float distance) { return PitchShowing(AngleBelow(eyeAt(distance), spot), menuSpotHeight, halfHeight); };
+  auto pitchAt = [&](float distance) {
+    return PitchShowing(AngleBelow(eyeAt(distance), spot), menuSpotHeight, halfHeight);
+  };
   auto topsFit = [&](float distance) {
     return HighestShown(AnglesBelow(eyeAt(distance), tops), pitchAt(distance), halfHeight) <= menuTopHeight;
   };

@@ -105,7 +105,8 @@ void StrikeFeedback::BannerLeaves() {
 }
 
 void BlastFeedback::Start() {
-  if (SoundManager::Instance && !sound.empty()) SoundManager::Instance->PlayOneShotSound(sound, volume, transform().position());
+  if (SoundManager::Instance && !sound.empty())
+    SoundManager::Instance->PlayOneShotSound(sound, volume, transform().position());
   ShakeWorld(scene().Find("World"), shake);
 }
 

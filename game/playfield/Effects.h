@@ -31,8 +31,8 @@ class CreateOnDestroy : public engine::Component {
 class CameraShake : public engine::Component {
  public:
   engine::Ref<engine::GameObject> camTransform;  // the node to shake; this object when not set
-  float shake = 0;          // s of shaking left
-  float shakeAmount = 0.7f; // largest offset from the rest position
+  float shake = 0;                               // s of shaking left
+  float shakeAmount = 0.7f;                      // largest offset from the rest position
   float decreaseFactor = 1.0f;
   engine::AssetRef cracksound;
 

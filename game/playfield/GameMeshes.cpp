@@ -21,10 +21,21 @@ void Pin(const MeshReader& in, MeshData& m) {
   const float r = in.Length("radius", 0.16f) / 0.165f;  // the profile's widest is 0.165 of the height
   const glm::vec4 stripe = in.Colour("stripe", {0.91f, 0.2f, 0.24f, 1.0f});
   std::vector<glm::vec2> profile;
-  for (auto [y, w] : std::vector<std::pair<float, float>>{{0.0f, 0.085f}, {0.03f, 0.11f}, {0.12f, 0.15f}, {0.25f, 0.165f},
-                                                          {0.38f, 0.155f}, {0.5f, 0.115f}, {0.58f, 0.082f}, {0.64f, 0.07f},
-                                                          {0.72f, 0.074f}, {0.8f, 0.088f}, {0.87f, 0.09f}, {0.93f, 0.078f},
-                                                          {0.97f, 0.055f}, {0.995f, 0.022f}, {1.0f, 0.0f}}) {
+  for (auto [y, w] : std::vector<std::pair<float, float>>{{0.0f, 0.085f},
+                                                          {0.03f, 0.11f},
+                                                          {0.12f, 0.15f},
+                                                          {0.25f, 0.165f},
+                                                          {0.38f, 0.155f},
+                                                          {0.5f, 0.115f},
+                                                          {0.58f, 0.082f},
+                                                          {0.64f, 0.07f},
+                                                          {0.72f, 0.074f},
+                                                          {0.8f, 0.088f},
+                                                          {0.87f, 0.09f},
+                                                          {0.93f, 0.078f},
+                                                          {0.97f, 0.055f},
+                                                          {0.995f, 0.022f},
+                                                          {1.0f, 0.0f}}) {
     profile.push_back({w * r * h, y * h});
   }
   engine::Lathe(m, profile, 24, [&](float y) {
@@ -42,7 +53,8 @@ void SpeedPad(const MeshReader& in, MeshData& m) {
     const float z = -s.z / 2 + s.z * (0.25f + 0.25f * static_cast<float>(i));
     const float y = s.y + 0.01f, w = s.x * 0.32f, t = 0.18f;
     // Wound so that they face up.
-    engine::Quad(m, {-t * 0.5f, y, z + 0.05f}, {t * 0.5f, y, z + 0.05f}, {-w + t, y, z - 0.3f}, {-w, y, z - 0.3f}, arrow);
+    engine::Quad(m, {-t * 0.5f, y, z + 0.05f}, {t * 0.5f, y, z + 0.05f}, {-w + t, y, z - 0.3f}, {-w, y, z - 0.3f},
+                 arrow);
     engine::Quad(m, {-t * 0.5f, y, z + 0.05f}, {t * 0.5f, y, z + 0.05f}, {w, y, z - 0.3f}, {w - t, y, z - 0.3f}, arrow);
   }
 }
@@ -78,8 +90,8 @@ WallFaces FacesOf(glm::vec3 size, glm::vec3 offset) {
 }
 
 // A solid arrowhead pointing along the face's +u: its tip at `tip`, `reach` long, `half` high.
-void Arrowhead(MeshData& m, glm::vec3 centre, glm::vec3 u, glm::vec3 v, glm::vec3 n, glm::vec2 tip, float reach, float half,
-               glm::vec4 color) {
+void Arrowhead(MeshData& m, glm::vec3 centre, glm::vec3 u, glm::vec3 v, glm::vec3 n, glm::vec2 tip, float reach,
+               float half, glm::vec4 color) {
   engine::FacePolygon(m, centre, u, v, n, {tip, tip + glm::vec2(-reach, half), tip + glm::vec2(-reach, -half)}, color);
 }
 
@@ -122,7 +134,10 @@ void BandMarks(MeshData& m, glm::vec3 size, glm::vec3 offset, glm::vec4 color) {
   const WallFaces faces = FacesOf(size, offset);
   for (const Face& f : {faces.front, faces.back}) {
     engine::FacePolygon(m, f.centre, f.u, f.v, f.n,
-                        {{-f.extent.x + 0.1f, -0.08f}, {f.extent.x - 0.1f, -0.08f}, {f.extent.x - 0.1f, 0.08f}, {-f.extent.x + 0.1f, 0.08f}},
+                        {{-f.extent.x + 0.1f, -0.08f},
+                         {f.extent.x - 0.1f, -0.08f},
+                         {f.extent.x - 0.1f, 0.08f},
+                         {-f.extent.x + 0.1f, 0.08f}},
                         color);
   }
 }

@@ -55,7 +55,8 @@ void LevelConfig::InitGroup() {
     engine::Ref<engine::GameObject>* field;
     const char* name;
   };
-  for (Group g : {Group{&bowlingAnchor, "BowlingAnchor"}, Group{&obstacleAnchor, "ObstacleAnchor"}, Group{&bombAnchor, "BombAnchor"}}) {
+  for (Group g : {Group{&bowlingAnchor, "BowlingAnchor"}, Group{&obstacleAnchor, "ObstacleAnchor"},
+                  Group{&bombAnchor, "BombAnchor"}}) {
     if (*g.field) continue;
     engine::GameObject* anchor = DirectChild(level, g.name);
     if (!anchor) {
@@ -118,8 +119,8 @@ void LevelConfig::UpdateObstacle() {
     struct {
       ObstacleType obstacleType;
       float moveSpeed, moveLengthAbs, roateSpeed, moveUpSpeed, moveUpLengthAbs;
-    } const old{item->obstacleType, item->moveSpeed, item->moveLengthAbs, item->roateSpeed, item->moveUpSpeed,
-                item->moveUpLengthAbs};
+    } const old{item->obstacleType, item->moveSpeed,   item->moveLengthAbs,
+                item->roateSpeed,   item->moveUpSpeed, item->moveUpLengthAbs};
     const ObstacleKind* kind = FindObstacleKind(old.obstacleType);
     if (!kind) {
       throw engine::DataError("", item->gameObject().name(), "ObstacleItem.obstacleType",

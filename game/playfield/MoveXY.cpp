@@ -12,7 +12,8 @@ struct EnumNames<pinflick::Rotate::Space> {
 template <>
 struct RecordFields<pinflick::Rotate::Vector3andSpace> {
   static void Describe(RecordBuilder<pinflick::Rotate::Vector3andSpace>& b) {
-    b.Field("value", &pinflick::Rotate::Vector3andSpace::value).Field("space", &pinflick::Rotate::Vector3andSpace::space);
+    b.Field("value", &pinflick::Rotate::Vector3andSpace::value)
+        .Field("space", &pinflick::Rotate::Vector3andSpace::space);
   }
 };
 }  // namespace engine
@@ -48,7 +49,10 @@ void Rotate::Update() {
 
 void RegisterMovers() {
   auto& r = engine::TypeRegistry::Get();
-  r.Register<MoveXY>("MoveXY").Field("isMoveX", &MoveXY::isMoveX).Field("moveSpeed", &MoveXY::moveSpeed).Field("moveLengthAbs", &MoveXY::moveLengthAbs);
+  r.Register<MoveXY>("MoveXY")
+      .Field("isMoveX", &MoveXY::isMoveX)
+      .Field("moveSpeed", &MoveXY::moveSpeed)
+      .Field("moveLengthAbs", &MoveXY::moveLengthAbs);
   r.Register<Rotate>("Rotate")
       .Field("moveUnitsPerSecond", &Rotate::moveUnitsPerSecond)
       .Field("rotateDegreesPerSecond", &Rotate::rotateDegreesPerSecond)

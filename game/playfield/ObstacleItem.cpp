@@ -52,7 +52,8 @@ void ObstacleItem::OnTriggerEnter(engine::Collider& other) {
   if (obstacleType != ObstacleType::SpeedGround || !other.gameObject().CompareTag("BowlingBall")) return;
   BowlingBall* ball = FlickControl::mInstance ? FlickControl::mInstance->GetBowlingBall() : nullptr;
   if (!ball) return;
-  if (auto* body = ball->gameObject().GetComponent<engine::Rigidbody>()) body->AddForce(transform().forward() * kSpeedGroundPush);
+  if (auto* body = ball->gameObject().GetComponent<engine::Rigidbody>())
+    body->AddForce(transform().forward() * kSpeedGroundPush);
 }
 
 void RegisterObstacleItem() {

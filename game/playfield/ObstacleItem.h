@@ -14,12 +14,12 @@ namespace pinflick {
 class ObstacleItem : public engine::Component {
  public:
   ObstacleType obstacleType = ObstacleType::StaticWall;
-  float roateSpeed = 0;        // degrees per frame (turning walls and circles)
-  bool isMoveX = true;         // sliding walls: along world x, else along world z
-  float moveSpeed = 0;         // sliding walls: units per second
-  float moveLengthAbs = 0;     // sliding walls: half range
-  float moveUpSpeed = 0;       // rising walls: units per second
-  float moveUpLengthAbs = 0;   // rising walls: top height (world y)
+  float roateSpeed = 0;       // degrees per frame (turning walls and circles)
+  bool isMoveX = true;        // sliding walls: along world x, else along world z
+  float moveSpeed = 0;        // sliding walls: units per second
+  float moveLengthAbs = 0;    // sliding walls: half range
+  float moveUpSpeed = 0;      // rising walls: units per second
+  float moveUpLengthAbs = 0;  // rising walls: top height (world y)
   glm::vec3 initPos{0.0f};
   bool initMoveDir = true;
 

@@ -25,7 +25,9 @@ void RayPointLine::SetRayPointVisible(bool show) {
   }
 }
 
-void RayPointLine::UpdateRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd, bool show) { LayOut(vStart, vEnd, show, false); }
+void RayPointLine::UpdateRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd, bool show) {
+  LayOut(vStart, vEnd, show, false);
+}
 
 void RayPointLine::DemoRayPoint(const glm::vec3& vStart, const glm::vec3& vEnd) { LayOut(vStart, vEnd, true, true); }
 
@@ -40,7 +42,8 @@ void RayPointLine::LayOut(const glm::vec3& vStart, const glm::vec3& vEnd, bool s
     const engine::PhysicsWorld& world = engine::PhysicsWorld::Get();
     const float reach = std::numeric_limits<float>::infinity();
     const uint32_t walls = engine::LayerMask({"Wall"});
-    const auto hit = asStepped ? world.RaycastAsStepped(origin, screenVec, reach, walls) : world.Raycast(origin, screenVec, reach, walls);
+    const auto hit = asStepped ? world.RaycastAsStepped(origin, screenVec, reach, walls)
+                               : world.Raycast(origin, screenVec, reach, walls);
     if (hit) wallDist = hit->distance;
   }
   const bool dim = !dimMaterial.empty() && FlickControl::mInstance && !FlickControl::mInstance->Launches(vStart, vEnd);
@@ -67,7 +70,8 @@ glm::vec3 RayPointLine::FarthestDot(const glm::vec3& direction) const {
 }
 
 void RegisterRayPointLine() {
-  engine::TypeRegistry::Get().Register<RayPointLine>("RayPointLine")
+  engine::TypeRegistry::Get()
+      .Register<RayPointLine>("RayPointLine")
       .Field("pointObjs", &RayPointLine::pointObjs)
       .Field("dimMaterial", &RayPointLine::dimMaterial);
 }

@@ -35,7 +35,8 @@ void RestRing::Update() {
     Hide();
     return;
   }
-  if (auto* w = ring->GetComponent<engine::Widget>()) w->alpha = std::clamp((now - from_) / std::max(fadeIn, 1e-3f), 0.0f, 1.0f);
+  if (auto* w = ring->GetComponent<engine::Widget>())
+    w->alpha = std::clamp((now - from_) / std::max(fadeIn, 1e-3f), 0.0f, 1.0f);
   ring->SetActive(true);
 }
 

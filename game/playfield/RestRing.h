@@ -15,9 +15,9 @@ class RestRing : public engine::Component {
  public:
   engine::Ref<engine::GameObject> ring;
   engine::Ref<engine::GameObject> camera;  // the game camera
-  float startSize = 3.2f;  // across, in the ball's drawn widths, as the wait begins
-  float endSize = 1.3f;    // as the ball is spent
-  float fadeIn = 0.25f;    // s of game time
+  float startSize = 3.2f;                  // across, in the ball's drawn widths, as the wait begins
+  float endSize = 1.3f;                    // as the ball is spent
+  float fadeIn = 0.25f;                    // s of game time
 
   void Update() override;
   void OnDisable() override;

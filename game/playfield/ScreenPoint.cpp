@@ -8,7 +8,8 @@ namespace pinflick {
 
 std::optional<glm::vec2> ScreenPointOf(const glm::vec3& world, glm::vec2 screen) {
   const CameraManager* cameras = CameraManager::instance.get();
-  const engine::Camera* camera = cameras && cameras->gameCamera ? cameras->gameCamera->GetComponent<engine::Camera>() : nullptr;
+  const engine::Camera* camera =
+      cameras && cameras->gameCamera ? cameras->gameCamera->GetComponent<engine::Camera>() : nullptr;
   if (!camera || screen.x <= 0.0f || screen.y <= 0.0f) return std::nullopt;
   const glm::vec3 at = camera->ViewportPoint(world, screen.x / screen.y);
   if (!(at.z > 0.0f)) return std::nullopt;

@@ -32,7 +32,8 @@ void ShooterPoint::ShowBall(const std::string& id) {
   engine::AssetRef material;
   if (!entry->ballTemplate.empty()) {
     const engine::GameObject& ball = entry->ballTemplate->prototype();
-    if (const auto* filter = ball.GetComponent<engine::MeshFilter>(); filter && !filter->mesh.empty()) mesh = filter->mesh;
+    if (const auto* filter = ball.GetComponent<engine::MeshFilter>(); filter && !filter->mesh.empty())
+      mesh = filter->mesh;
     if (const auto* renderer = ball.GetComponent<engine::MeshRenderer>()) material = renderer->material;
   }
   if (auto* filter = objMesh->GetComponent<engine::MeshFilter>()) filter->mesh = mesh;

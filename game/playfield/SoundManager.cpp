@@ -48,7 +48,8 @@ void SoundManager::PlayOneShotSound(const engine::AssetRef& clip, float volumeSc
   }
 }
 
-void SoundManager::PlayRandom(const std::vector<engine::AssetRef>& clips, float volumeScale, std::optional<glm::vec3> at) {
+void SoundManager::PlayRandom(const std::vector<engine::AssetRef>& clips, float volumeScale,
+                              std::optional<glm::vec3> at) {
   if (clips.empty()) return;
   // Drawn whether or not a device plays them, so that a run with sound and one without draw alike.
   engine::Random& random = engine::Engine::random();

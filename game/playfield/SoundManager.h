@@ -43,7 +43,8 @@ class SoundManager : public engine::Component {
   // One clip of `clips`, each equally likely, a little higher or lower and louder or softer each
   // time (drawn from the game's random source), so that ten pins going down do not sound as one
   // clip played ten times.
-  void PlayRandom(const std::vector<engine::AssetRef>& clips, float volumeScale, std::optional<glm::vec3> at = std::nullopt);
+  void PlayRandom(const std::vector<engine::AssetRef>& clips, float volumeScale,
+                  std::optional<glm::vec3> at = std::nullopt);
 
   // A looping sound, started silent and then steered while it plays. Without a sound device the
   // handle is empty, and steering or stopping an empty or stale handle does nothing. Static, so

@@ -86,13 +86,17 @@ void AdUnitAdsManager::PlayAd(ResultCallback callback) {
   if (rewardBasedVideo) rewardBasedVideo->Show();
 }
 
-void AdUnitAdsManager::HandleRewardBasedVideoLoaded() { engine::log::Debug("HandleRewardBasedVideoLoaded event received"); }
+void AdUnitAdsManager::HandleRewardBasedVideoLoaded() {
+  engine::log::Debug("HandleRewardBasedVideoLoaded event received");
+}
 
 void AdUnitAdsManager::HandleRewardBasedVideoFailedToLoad(const std::string& message) {
   engine::log::Debug("HandleRewardBasedVideoFailedToLoad event received with message: {}", message);
 }
 
-void AdUnitAdsManager::HandleRewardBasedVideoOpened() { engine::log::Debug("HandleRewardBasedVideoOpened event received"); }
+void AdUnitAdsManager::HandleRewardBasedVideoOpened() {
+  engine::log::Debug("HandleRewardBasedVideoOpened event received");
+}
 
 void AdUnitAdsManager::HandleRewardBasedVideoStarted() {
   engine::log::Debug("HandleRewardBasedVideoStarted event received");
@@ -144,7 +148,9 @@ void AdUnitAdsManager::HandleOnAdFailedToLoad(const std::string& message) {
 
 void AdUnitAdsManager::HandleOnAdOpened() { engine::log::Debug("HandleAdOpened event received"); }
 void AdUnitAdsManager::HandleOnAdClosed() { engine::log::Debug("HandleAdClosed event received"); }
-void AdUnitAdsManager::HandleOnAdLeavingApplication() { engine::log::Debug("HandleAdLeavingApplication event received"); }
+void AdUnitAdsManager::HandleOnAdLeavingApplication() {
+  engine::log::Debug("HandleAdLeavingApplication event received");
+}
 
 void AdUnitAdsManager::Deliver(const std::string& result) {
   if (resultSent_ || !CallBack_FinishAd) return;

@@ -22,13 +22,17 @@ void AdsManager::Initialise() {
   }
 }
 
-bool AdsManager::CanShowInterstitial() { return First([](AdsMono& a) { return a.CanShowInterstitial(); }) != nullptr; }
+bool AdsManager::CanShowInterstitial() {
+  return First([](AdsMono& a) { return a.CanShowInterstitial(); }) != nullptr;
+}
 
 void AdsManager::ShowInterstitial() {
   if (AdsMono* ads = First([](AdsMono& a) { return a.CanShowInterstitial(); })) ads->ShowInterstitial();
 }
 
-bool AdsManager::CanPlayAd() { return First([](AdsMono& a) { return a.CanPlayAd(); }) != nullptr; }
+bool AdsManager::CanPlayAd() {
+  return First([](AdsMono& a) { return a.CanPlayAd(); }) != nullptr;
+}
 
 void AdsManager::PlayAd(AdsMono::ResultCallback callBack) {
   if (AdsMono* ads = First([](AdsMono& a) { return a.CanPlayAd(); })) ads->PlayAd(std::move(callBack));

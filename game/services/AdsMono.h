@@ -26,7 +26,8 @@ class AdsMono : public engine::Component {
   // an answer never comes from inside the network's own event.
   static constexpr float kAnswerDelay = 0.1f;
   void AnswerLater(ResultCallback callback, std::string result) {
-    StartRoutine(DelayActoin(kAnswerDelay, [callback = std::move(callback), result = std::move(result)] { callback(result); }));
+    StartRoutine(
+        DelayActoin(kAnswerDelay, [callback = std::move(callback), result = std::move(result)] { callback(result); }));
   }
 };
 

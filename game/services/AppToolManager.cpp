@@ -37,12 +37,13 @@ std::string AppToolManager::MakeTicketId(int32_t seed) {
 std::string AppToolManager::TicketBody(const std::string& ticket, const std::string& os, const std::string& device,
                                        const std::string& secretMsg) {
   // Everything that does not come from this code is escaped: the body is HTML.
-  return kRule + "<br>This is your Ticket ID. Do not remove this.<br>TICKET ID: " + ticket + "<br>Operating System:" +
-         engine::HtmlEscape(os) + " Device:" + engine::HtmlEscape(device) + "<br>[" + engine::HtmlEscape(secretMsg) +
-         "]<br><br>Please describe your issue below:<br>" + kRule + "<br>";
+  return kRule + "<br>This is your Ticket ID. Do not remove this.<br>TICKET ID: " + ticket +
+         "<br>Operating System:" + engine::HtmlEscape(os) + " Device:" + engine::HtmlEscape(device) + "<br>[" +
+         engine::HtmlEscape(secretMsg) + "]<br><br>Please describe your issue below:<br>" + kRule + "<br>";
 }
 
-void AppToolManager::EmailNewSupportTicket(const std::string& appName, const std::string& email, const std::string& secretMsg) {
+void AppToolManager::EmailNewSupportTicket(const std::string& appName, const std::string& email,
+                                           const std::string& secretMsg) {
   ticketId = MakeTicketId(TicketSeed(engine::DeviceClock::UtcNow()));
   // Recorded before the player sees the e-mail, whether or not it is ever sent.
   AddSupportTicketToPrefs();

@@ -38,7 +38,8 @@ constexpr size_t kMaxUrlLength = 2048;
 constexpr size_t kMaxSettingLength = 255;
 
 bool Https(std::string_view s) {
-  return s.rfind("https://", 0) == 0 && s.size() > 8 && s.size() <= kMaxUrlLength && s.find(' ') == std::string_view::npos;
+  return s.rfind("https://", 0) == 0 && s.size() > 8 && s.size() <= kMaxUrlLength &&
+         s.find(' ') == std::string_view::npos;
 }
 
 // A control character (a NUL, a line feed, an escape) in a setting would be taken into addresses,
@@ -81,15 +82,22 @@ BuildSettings BuildSettings::Load(engine::Resources& resources) {
   if (!j.is_object()) throw engine::DataError(shown, "", "", "the build settings are one object");
 
   const Rule rules[] = {
-      {"adsAppID", &BuildSettings::adsAppID, [](auto s) { return AdId(s, '~'); }, "ca-app-pub- then 16 digits, ~ and 10 digits (38 characters)"},
-      {"adsBannerID", &BuildSettings::adsBannerID, [](auto s) { return AdId(s, '/'); }, "ca-app-pub- then 16 digits, / and 10 digits (38 characters)"},
-      {"adsInterstitialID", &BuildSettings::adsInterstitialID, [](auto s) { return AdId(s, '/'); }, "ca-app-pub- then 16 digits, / and 10 digits (38 characters)"},
-      {"adsRewardVideoID", &BuildSettings::adsRewardVideoID, [](auto s) { return AdId(s, '/'); }, "ca-app-pub- then 16 digits, / and 10 digits (38 characters)"},
-      {"placementGameId", &BuildSettings::placementGameId, [](auto s) { return s.size() == 7 && Digits(s); }, "7 decimal digits"},
-      {"analyticsAppKey", &BuildSettings::analyticsAppKey, [](auto s) { return s.size() == 24 && LowerHex(s); }, "24 lowercase hexadecimal characters"},
+      {"adsAppID", &BuildSettings::adsAppID, [](auto s) { return AdId(s, '~'); },
+       "ca-app-pub- then 16 digits, ~ and 10 digits (38 characters)"},
+      {"adsBannerID", &BuildSettings::adsBannerID, [](auto s) { return AdId(s, '/'); },
+       "ca-app-pub- then 16 digits, / and 10 digits (38 characters)"},
+      {"adsInterstitialID", &BuildSettings::adsInterstitialID, [](auto s) { return AdId(s, '/'); },
+       "ca-app-pub- then 16 digits, / and 10 digits (38 characters)"},
+      {"adsRewardVideoID", &BuildSettings::adsRewardVideoID, [](auto s) { return AdId(s, '/'); },
+       "ca-app-pub- then 16 digits, / and 10 digits (38 characters)"},
+      {"placementGameId", &BuildSettings::placementGameId, [](auto s) { return s.size() == 7 && Digits(s); },
+       "7 decimal digits"},
+      {"analyticsAppKey", &BuildSettings::analyticsAppKey, [](auto s) { return s.size() == 24 && LowerHex(s); },
+       "24 lowercase hexadecimal characters"},
       {"storeName", &BuildSettings::storeName, [](auto s) { return !s.empty() && s.size() <= 64; }, "a store's name"},
       {"storePage", &BuildSettings::storePage, Https, "an https:// address", kMaxUrlLength},
-      {"nativeAdsClass", &BuildSettings::nativeAdsClass, JavaClassName, "a fully qualified class name (com.example.Name)"},
+      {"nativeAdsClass", &BuildSettings::nativeAdsClass, JavaClassName,
+       "a fully qualified class name (com.example.Name)"},
       {"termsUrl", &BuildSettings::termsUrl, Https, "an https:// address", kMaxUrlLength},
       {"privacyUrl", &BuildSettings::privacyUrl, Https, "an https:// address", kMaxUrlLength},
       {"timeServer", &BuildSettings::timeServer, [](auto s) { return !s.empty(); }, "HOST[:PORT] or off"},
@@ -102,13 +110,17 @@ BuildSettings BuildSettings::Load(engine::Resources& resources) {
     const std::string value = it->get<std::string>();
     // The value is a key or an id: the error says what is wrong, never what it is.
     if (HasControlCharacter(value)) {
-      throw engine::DataError(shown, "", r.key, "holds a control character (such as a NUL or a line break); expected " + std::string(r.shape));
+      throw engine::DataError(
+          shown, "", r.key,
+          "holds a control character (such as a NUL or a line break); expected " + std::string(r.shape));
     }
     if (value.size() > r.longest) {
-      throw engine::DataError(shown, "", r.key, "is " + std::to_string(value.size()) + " characters long, more than the " +
-                                                    std::to_string(r.longest) + " it may hold");
+      throw engine::DataError(shown, "", r.key,
+                              "is " + std::to_string(value.size()) + " characters long, more than the " +
+                                  std::to_string(r.longest) + " it may hold");
     }
-    if (!r.valid(value)) throw engine::DataError(shown, "", r.key, "not of the right shape: expected " + std::string(r.shape));
+    if (!r.valid(value))
+      throw engine::DataError(shown, "", r.key, "not of the right shape: expected " + std::string(r.shape));
     out.*r.field = value;
   }
   if (auto it = j.find("nativeAdsEnabled"); it != j.end()) {
@@ -116,8 +128,8 @@ BuildSettings BuildSettings::Load(engine::Resources& resources) {
     out.nativeAdsEnabled = it->get<bool>();
   }
   for (auto it = j.begin(); it != j.end(); ++it) {
-    const bool known = it.key() == "nativeAdsEnabled" ||
-                       std::any_of(std::begin(rules), std::end(rules), [&](const Rule& r) { return it.key() == r.key; });
+    const bool known = it.key() == "nativeAdsEnabled" || std::any_of(std::begin(rules), std::end(rules),
+                                                                     [&](const Rule& r) { return it.key() == r.key; });
     if (!known) throw engine::DataError(shown, "", it.key(), "unknown build setting");
   }
   g_current = out;

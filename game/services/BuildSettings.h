@@ -20,15 +20,15 @@ struct BuildSettings {
   std::string adsBannerID;
   std::string adsInterstitialID;
   std::string adsRewardVideoID;
-  std::string placementGameId;     // 7 decimal digits
-  std::string analyticsAppKey;     // 24 lowercase hexadecimal characters
-  std::string storeName;           // the store the build is published in, e.g. "GooglePlay"
-  std::string storePage;           // https address of the game's page there
-  std::string nativeAdsClass;      // fully qualified class name of the native ads library
-  bool nativeAdsEnabled = false;   // the native ads back-end's switch
-  std::string termsUrl;            // https
-  std::string privacyUrl;          // https
-  std::string timeServer;          // HOST[:PORT] of the SNTP server, or "off"
+  std::string placementGameId;    // 7 decimal digits
+  std::string analyticsAppKey;    // 24 lowercase hexadecimal characters
+  std::string storeName;          // the store the build is published in, e.g. "GooglePlay"
+  std::string storePage;          // https address of the game's page there
+  std::string nativeAdsClass;     // fully qualified class name of the native ads library
+  bool nativeAdsEnabled = false;  // the native ads back-end's switch
+  std::string termsUrl;           // https
+  std::string privacyUrl;         // https
+  std::string timeServer;         // HOST[:PORT] of the SNTP server, or "off"
 
   // Reads and checks settings.json of the content folder. Throws engine::DataError naming the file
   // and the field for a missing field or a value of the wrong shape.

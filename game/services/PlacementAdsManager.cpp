@@ -46,7 +46,10 @@ engine::Routine PlacementAdsManager::DelayActoin(float dtime, std::function<void
 }
 
 void RegisterPlacementAdsManager() {
-  engine::TypeRegistry::Get().Register<PlacementAdsManager>("PlacementAdsManager").Base<AdsMono>().Field("testMode", &PlacementAdsManager::testMode);
+  engine::TypeRegistry::Get()
+      .Register<PlacementAdsManager>("PlacementAdsManager")
+      .Base<AdsMono>()
+      .Field("testMode", &PlacementAdsManager::testMode);
 }
 
 }  // namespace pinflick

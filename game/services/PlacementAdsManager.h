@@ -42,7 +42,9 @@ class PlacementAdsManager : public AdsMono, public engine::sdk::PlacementListene
   void OnReady(const std::string& placementId) override { OnAdsReady(placementId); }
   void OnDidError(const std::string& message) override { OnAdsDidError(message); }
   void OnDidStart(const std::string& placementId) override { OnAdsDidStart(placementId); }
-  void OnDidFinish(const std::string& placementId, engine::sdk::ShowResult result) override { OnAdsDidFinish(placementId, result); }
+  void OnDidFinish(const std::string& placementId, engine::sdk::ShowResult result) override {
+    OnAdsDidFinish(placementId, result);
+  }
 
  private:
   bool waiting_ = false;  // a rewarded video was asked for and its result has not gone yet

@@ -20,7 +20,6 @@
 
 namespace pinflick {
 
-
 SDKCombo& SDKCombo::Instance() {
   if (instance) return *instance;
   engine::Scene* scene = engine::Engine::Exists() ? engine::Engine::Get().scene() : nullptr;
@@ -119,7 +118,8 @@ void SDKCombo::Tool_SetLocalNotifications(const std::string& name, const std::st
   AppToolManager::instance->SetLocalNotifications(name, msg, nextSpan);
 }
 void SDKCombo::Tool_ClearLocalNotifications() { AppToolManager::instance->ClearLocalNotifications(); }
-void SDKCombo::Tool_EmailNewSupportTicket(const std::string& appName, const std::string& email, const std::string& secretMsg) {
+void SDKCombo::Tool_EmailNewSupportTicket(const std::string& appName, const std::string& email,
+                                          const std::string& secretMsg) {
   AppToolManager::instance->EmailNewSupportTicket(appName, email, secretMsg);
 }
 

@@ -27,13 +27,9 @@ SDKManager& SDKManager::Instance() {
   return *m_Instance;
 }
 
-void SDKManager::InitSDK() {
-  SdkBridge::Get().SDK_Init();
-}
+void SDKManager::InitSDK() { SdkBridge::Get().SDK_Init(); }
 
-void SDKManager::AnalyticsGameEvent(const std::string& eventKey) {
-  SdkBridge::Get().UM_Event(eventKey);
-}
+void SDKManager::AnalyticsGameEvent(const std::string& eventKey) { SdkBridge::Get().UM_Event(eventKey); }
 
 bool SDKManager::CanPlayVideoAd() const { return SdkBridge::Get().AD_CanPlayAd(); }
 
@@ -75,7 +71,8 @@ void SDKManager::VideoAdFinishedFor(uint64_t request, const std::string& result)
 }
 
 void SDKManager::Dispatch(const std::string& result) {
-  if (engine::Engine::Exists()) TarvoGameManager::SetTimeLastAdFinished(static_cast<float>(engine::Engine::time().time));
+  if (engine::Engine::Exists())
+    TarvoGameManager::SetTimeLastAdFinished(static_cast<float>(engine::Engine::time().time));
   GameManager* gm = GameManager::Instance.get();
   if (!gm) return;
   const bool watched = result == "success";

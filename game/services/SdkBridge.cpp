@@ -25,10 +25,14 @@ SdkBridge Bind() {
   b.GC_ShowAchievements = [c] { c()->GC_ShowAchievements(); };
   b.GC_ReportGameScore = [c](int64_t score, const std::string& id) { c()->GC_ReportGameScore(score, id); };
   b.GC_ReportAchievements = [c](const std::string& id, double progress) { c()->GC_ReportAchievements(id, progress); };
-  b.DF_ShareWithPic = [c](const std::string& msg, const std::string& url, const std::string& pic) { c()->DF_ShareWithPic(msg, url, pic); };
+  b.DF_ShareWithPic = [c](const std::string& msg, const std::string& url, const std::string& pic) {
+    c()->DF_ShareWithPic(msg, url, pic);
+  };
   b.UM_Init = [c] { c()->UM_Init(); };
   b.UM_Event = [c](const std::string& id) { c()->UM_Event(id); };
-  b.Tool_ShowDialog = [c](const std::string& t, const std::string& m, const std::string& btn) { c()->Tool_ShowDialog(t, m, btn); };
+  b.Tool_ShowDialog = [c](const std::string& t, const std::string& m, const std::string& btn) {
+    c()->Tool_ShowDialog(t, m, btn);
+  };
   b.Tool_SetLocalNotifications = [c](const std::string& n, const std::string& m, engine::TimeSpan s) {
     c()->Tool_SetLocalNotifications(n, m, s);
   };

@@ -30,9 +30,11 @@ struct SdkBridge {
   std::function<void()> UM_Init;
   std::function<void(const std::string& eventId)> UM_Event;
   std::function<void(const std::string& title, const std::string& msg, const std::string& button)> Tool_ShowDialog;
-  std::function<void(const std::string& name, const std::string& msg, engine::TimeSpan nextSpan)> Tool_SetLocalNotifications;
+  std::function<void(const std::string& name, const std::string& msg, engine::TimeSpan nextSpan)>
+      Tool_SetLocalNotifications;
   std::function<void()> Tool_ClearLocalNotifications;
-  std::function<void(const std::string& appName, const std::string& email, const std::string& secretMsg)> Tool_EmailNewSupportTicket;
+  std::function<void(const std::string& appName, const std::string& email, const std::string& secretMsg)>
+      Tool_EmailNewSupportTicket;
 
   // The table, bound on first use.
   static SdkBridge& Get();

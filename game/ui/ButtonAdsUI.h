@@ -20,7 +20,8 @@ namespace engine {
 template <>
 struct RecordFields<pinflick::ButtonAdsUI> {
   static void Describe(RecordBuilder<pinflick::ButtonAdsUI>& b) {
-    b.Field("buttonAdsBg", &pinflick::ButtonAdsUI::buttonAdsBg).Field("buttonAdsBgAnim", &pinflick::ButtonAdsUI::buttonAdsBgAnim);
+    b.Field("buttonAdsBg", &pinflick::ButtonAdsUI::buttonAdsBg)
+        .Field("buttonAdsBgAnim", &pinflick::ButtonAdsUI::buttonAdsBgAnim);
   }
 };
 }  // namespace engine

@@ -17,7 +17,7 @@ class CharacterPanel : public PagedGridPanel {
   // True once the grid is built; built once per scene, kept and reused by later shows.
   static inline bool isInit = false;
 
-  engine::TemplateRef charItemTemplate;              // a UICharacterItem
+  engine::TemplateRef charItemTemplate;                 // a UICharacterItem
   std::vector<engine::Ref<UICharacterItem>> charItems;  // catalogue order
 
   CharacterPanel() { itemGapPos = glm::vec2(180.0f, 240.0f); }

@@ -17,11 +17,11 @@ namespace pinflick {
 
 namespace {
 
-constexpr float kCone = 70.0f;       // degrees either side of straight up the pieces leave within
-constexpr float kJitter = 40.0f;     // canvas units they start apart, either way
-constexpr float kSlowest = 0.35f;    // of `speed`, the slowest piece's start
-constexpr float kShortest = 0.7f;    // of `lifetime`, the shortest life
-constexpr float kThinnest = 0.2f;    // the narrowest a piece looks as it turns edge-on
+constexpr float kCone = 70.0f;     // degrees either side of straight up the pieces leave within
+constexpr float kJitter = 40.0f;   // canvas units they start apart, either way
+constexpr float kSlowest = 0.35f;  // of `speed`, the slowest piece's start
+constexpr float kShortest = 0.7f;  // of `lifetime`, the shortest life
+constexpr float kThinnest = 0.2f;  // the narrowest a piece looks as it turns edge-on
 
 }  // namespace
 
@@ -114,7 +114,8 @@ void Confetti::Step(Piece& p, float dt) const {
   t.SetLocalPosition(glm::vec3(p.position, 0.0f));
   t.SetLocalEulerAngles(glm::vec3(0.0f, 0.0f, p.angle));
   t.SetLocalScale(glm::vec3(kThinnest + (1.0f - kThinnest) * std::abs(std::cos(p.flutter)), 1.0f, 1.0f));
-  if (auto* w = p.object->GetComponent<engine::Widget>()) w->alpha = std::clamp((p.life - clock_) / std::max(fadeTime, 1e-3f), 0.0f, 1.0f);
+  if (auto* w = p.object->GetComponent<engine::Widget>())
+    w->alpha = std::clamp((p.life - clock_) / std::max(fadeTime, 1e-3f), 0.0f, 1.0f);
 }
 
 void Confetti::Stop() {

@@ -40,7 +40,7 @@ class Confetti : public engine::Component {
   struct Piece {
     engine::Ref<engine::GameObject> object;
     glm::vec2 position{0.0f}, velocity{0.0f};
-    float angle = 0.0f, spin = 0.0f;      // degrees, degrees a second
+    float angle = 0.0f, spin = 0.0f;           // degrees, degrees a second
     float flutter = 0.0f, flutterRate = 0.0f;  // the face turning to and from the player
     float life = 1.0f;
   };

@@ -26,9 +26,9 @@ class DailyLoginPanel : public engine::Component, public Screen {
   static constexpr double kFreeSpinHours = 6.0;
 
   engine::Ref<TheLuckyRoller> theLuckyRoller;
-  engine::Ref<engine::Label> gachaTimeTip;           // "Next free spin in 5h 59m"
-  engine::Ref<engine::GameObject> unlockAnchor;      // the spin button's look while a spin is due
-  engine::Ref<engine::GameObject> lockAnchor;        // ... and while none is
+  engine::Ref<engine::Label> gachaTimeTip;       // "Next free spin in 5h 59m"
+  engine::Ref<engine::GameObject> unlockAnchor;  // the spin button's look while a spin is due
+  engine::Ref<engine::GameObject> lockAnchor;    // ... and while none is
   engine::Ref<engine::GameObject> adsAnchor;
   std::vector<engine::Ref<engine::GameObject>> effects;
   // Coins of each segment, in segment order: the rarer the segment, the more it pays.

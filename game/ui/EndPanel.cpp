@@ -103,7 +103,8 @@ void EndPanel::ShowStars() {
     if (!starChime.empty()) {
       // The chime lands with the star as its pop reaches full size, each star a little louder.
       StartRoutine(DelayActoin(delay + kStarLands, [this, popped] {
-        if (SoundManager* sounds = SoundManager::Instance.get()) sounds->PlayOneShotSound(starChime, 0.8f + 0.1f * static_cast<float>(popped));
+        if (SoundManager* sounds = SoundManager::Instance.get())
+          sounds->PlayOneShotSound(starChime, 0.8f + 0.1f * static_cast<float>(popped));
       }));
     }
     ++popped;
@@ -154,7 +155,8 @@ void EndPanel::ButtonHome() {
   engine::PrefsAction action;
   Hide(false);
   // The next start from the menu plays the level after a won one.
-  if (levelSuccess && levelId < DataManager::MaxLevelIndex) GameManager::SetCurrentLevel(GameManager::CurrentLevel() + 1);
+  if (levelSuccess && levelId < DataManager::MaxLevelIndex)
+    GameManager::SetCurrentLevel(GameManager::CurrentLevel() + 1);
   GameManager* gm = GameManager::Instance.get();
   if (!gm) return;
   gm->GameReset();

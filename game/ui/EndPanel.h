@@ -45,8 +45,8 @@ class EndPanel : public BasePanel {
   int levelId = 0;
   bool showNextlevel = false;
 
-  static constexpr float kStarInterval = 0.25f;  // s between the earned stars' pops
-  static constexpr float kStarLands = 0.15f;     // s from a star's pop to its full size
+  static constexpr float kStarInterval = 0.25f;   // s between the earned stars' pops
+  static constexpr float kStarLands = 0.15f;      // s from a star's pop to its full size
   static constexpr float kCoinsFlyAfter = 0.45f;  // s after the panel opens: it has settled
 
   using BasePanel::Show;

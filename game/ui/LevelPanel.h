@@ -16,7 +16,7 @@ class LevelPanel : public PagedGridPanel {
   // True once the grid is built; built once per scene, kept and reused by later shows.
   static inline bool isInit = false;
 
-  engine::TemplateRef levelItemTemplate;  // a UILevelItem
+  engine::TemplateRef levelItemTemplate;             // a UILevelItem
   std::vector<engine::Ref<UILevelItem>> levelItems;  // catalogue order
 
   void Awake() override;

@@ -41,7 +41,8 @@ void PagedGridPanel::BuildPage(int c, int items, float firstDotX) {
     const int k = i - first;
     item->transform().SetLocalScale(glm::vec3(1.0f));
     item->transform().SetLocalPosition(glm::vec3(initItemPos.x + itemGapPos.x * static_cast<float>(k % rowItemCount),
-                                                 initItemPos.y - itemGapPos.y * static_cast<float>(k / rowItemCount), 0.0f));
+                                                 initItemPos.y - itemGapPos.y * static_cast<float>(k / rowItemCount),
+                                                 0.0f));
   }
   listItems.emplace_back(page);
   points.emplace_back(-static_cast<float>(c) * charGap, 0.0f, 0.0f);

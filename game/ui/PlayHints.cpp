@@ -64,13 +64,13 @@ constexpr float kGoneAt = 2.2f;
 constexpr float kLoop = 2.8f;
 constexpr float kTouchSeconds = 0.45f;
 
-constexpr float kDemoPull = 0.2f;   // of the screen's height: between launching (0.1) and the cap (0.25)
-constexpr float kHandRoom = 0.1f;   // of the screen's height below the fingertip, for the hand itself
-constexpr float kMidScreen = 0.5f;  // the press point's height when the ball sits too low
-constexpr float kAside = 70.0f;     // canvas units right of the ball's line, pressing mid-screen
-constexpr float kLift = 50.0f;      // canvas units the hand hovers above the screen before and after
+constexpr float kDemoPull = 0.2f;       // of the screen's height: between launching (0.1) and the cap (0.25)
+constexpr float kHandRoom = 0.1f;       // of the screen's height below the fingertip, for the hand itself
+constexpr float kMidScreen = 0.5f;      // the press point's height when the ball sits too low
+constexpr float kAside = 70.0f;         // canvas units right of the ball's line, pressing mid-screen
+constexpr float kLift = 50.0f;          // canvas units the hand hovers above the screen before and after
 constexpr float kCaptionAbove = 60.0f;  // canvas units from the dots' far end up to the caption
-constexpr float kNudgeAbove = 140.0f;    // canvas units from the ball up to the nudge
+constexpr float kNudgeAbove = 140.0f;   // canvas units from the ball up to the nudge
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 float Smooth(float v) {
@@ -115,7 +115,8 @@ std::string_view MeetKindsOf(const LevelConfig& level) {
   auto mark = [&](std::string_view kind) {
     for (size_t i = 0; i < tips.size(); ++i) present[i] = present[i] || tips[i].kind == kind;
   };
-  for (const ObstacleItem* o : level.gameObject().GetComponentsInChildren<ObstacleItem>()) mark(ObstacleName(o->obstacleType));
+  for (const ObstacleItem* o : level.gameObject().GetComponentsInChildren<ObstacleItem>())
+    mark(ObstacleName(o->obstacleType));
   if (!level.gameObject().GetComponentsInChildren<Bomb>().empty()) mark(kBombTip.kind);
   std::string_view newest;
   for (size_t i = 0; i < tips.size(); ++i) {
@@ -153,7 +154,8 @@ void PlayHints::LateUpdate() {
     return;
   }
   const float dt = engine::Engine::time().deltaTime;
-  const bool ballWaits = playing && (gm->mLevelStarting || gm->mCanShootBall) && level->fakeBall && level->fakeBall->activeInHierarchy();
+  const bool ballWaits =
+      playing && (gm->mLevelStarting || gm->mCanShootBall) && level->fakeBall && level->fakeBall->activeInHierarchy();
   UpdateHand(*gm, *level, ballWaits, dt);
   UpdateTip(*level, playing, dt);
   const float scale = engine::UiSystem::Exists() ? engine::UiSystem::Get().canvasScale() : 1.0f;
@@ -255,7 +257,8 @@ void PlayHints::PlayDemo(LevelConfig& level, glm::vec2 ball, float canvasScale) 
     // Above the dots of the whole pull, wherever they end on this screen.
     float below = press.y;
     if (const RayPointLine* aim = level.rayPointLine.get()) {
-      if (const auto far = ScreenPointOf(aim->FarthestDot(PullOf(glm::vec3(press, 0), glm::vec3(end, 0)).direction), ScreenSize())) {
+      if (const auto far =
+              ScreenPointOf(aim->FarthestDot(PullOf(glm::vec3(press, 0), glm::vec3(end, 0)).direction), ScreenSize())) {
         below = std::max(below, far->y);
       }
     }
@@ -271,7 +274,8 @@ void PlayHints::HideHand(LevelConfig* level) {
   Show(caption.get(), false);
   // A press of the player's own took the dots over this frame: they are the player's now.
   const FlickControl* flick = FlickControl::mInstance.get();
-  if (dotsShown_ && level && level->rayPointLine && !(flick && flick->m_pressed)) level->rayPointLine->SetRayPointVisible(false);
+  if (dotsShown_ && level && level->rayPointLine && !(flick && flick->m_pressed))
+    level->rayPointLine->SetRayPointVisible(false);
   dotsShown_ = false;
 }
 

@@ -40,7 +40,7 @@ class PlayHints : public engine::Component {
   static constexpr std::string_view kKindMetKey = "KindMet";
 
   // Set in the scene file: widgets placed from the canvas's bottom left, inactive while hidden.
-  engine::Ref<engine::Sprite> hand;  // the icon's fingertip sits on the widget's pivot
+  engine::Ref<engine::Sprite> hand;   // the icon's fingertip sits on the widget's pivot
   engine::Ref<engine::Sprite> touch;  // the ring where the hand presses
   engine::Ref<engine::Label> caption;
   engine::Ref<engine::Label> tip;
@@ -68,13 +68,13 @@ class PlayHints : public engine::Component {
   engine::Ref<LevelConfig> level_;  // the level last started
   bool teaching_ = false;           // the hand teaches the pull on this level
   bool handShown_ = false;
-  bool dotsShown_ = false;          // the hand's pull shows on the aim line
-  bool pressed_ = false;            // the player pressed since the level started
-  float idle_ = 0.0f;               // game seconds since the last input
-  float demoClock_ = 0.0f;          // into the hand's loop
-  float tipClock_ = -1.0f;          // into the tip's showing; below 0: no tip
+  bool dotsShown_ = false;  // the hand's pull shows on the aim line
+  bool pressed_ = false;    // the player pressed since the level started
+  float idle_ = 0.0f;       // game seconds since the last input
+  float demoClock_ = 0.0f;  // into the hand's loop
+  float tipClock_ = -1.0f;  // into the tip's showing; below 0: no tip
   int ballsAtStart_ = 0;
-  float nudgeClock_ = -1.0f;        // into the nudge's showing; below 0: none
+  float nudgeClock_ = -1.0f;  // into the nudge's showing; below 0: none
   int missesSeen_ = 0;
 };
 

@@ -20,8 +20,9 @@ constexpr float kPi = 3.1415927f;
 }  // namespace
 
 void RollerResult::Remove(const void* key) {
-  listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [key](const auto& l) { return l.first == key; }),
-                   listeners_.end());
+  listeners_.erase(
+      std::remove_if(listeners_.begin(), listeners_.end(), [key](const auto& l) { return l.first == key; }),
+      listeners_.end());
 }
 
 void RollerResult::Invoke(int randIndex, bool isByAds) const {

@@ -39,7 +39,7 @@ class TheLuckyRoller : public engine::Component {
   RollerResult resultCallback;
   glm::vec3 targetDir{0.0f, 1.0f, 0.0f};  // world direction at which the drawn segment stops
   bool isMoving = false;
-  float speed = 0.0f;     // degrees per frame
+  float speed = 0.0f;  // degrees per frame
   float maxSpeed = 10.0f;
   float minSpeed = 0.8f;
   float rotateTimer = 2.0f;  // s of game time left at full speed; may go negative

@@ -151,7 +151,8 @@ TEST_F(FlowTest, ShopSellsABallForItsPriceAndTheNextLaunchUsesIt) {
   EXPECT_EQ(Entry(Prefs()["Characters"], "002"), "False");
 
   Set("Coin", "20", true);
-  const json bought = Play(buySecond + "tap ButtonClose\ntap ButtonStartGame\nwait 1\ndrag 0.5 0.6 0.5 0.3 0.3\nwait 0.2\n");
+  const json bought =
+      Play(buySecond + "tap ButtonClose\ntap ButtonStartGame\nwait 1\ndrag 0.5 0.6 0.5 0.3 0.3\nwait 0.2\n");
   ASSERT_TRUE(bought.is_object()) << last_.err;
   EXPECT_EQ(bought["coins"], 0);
   EXPECT_EQ(bought["charId"], "002");
@@ -194,7 +195,8 @@ TEST_P(LaunchBallTest, TheLaunchSpotShowsTheBallInUseAtOnceAndLaunchesIt) {
   EXPECT_EQ(chosen["currentLevel"], c.level);
 
   Prepare();
-  const json launched = Play(std::string(c.choose) + c.toMenu + "tap ButtonStartGame\nwait 1\ndrag 0.5 0.6 0.5 0.3 0.3\nwait 0.2\n");
+  const json launched =
+      Play(std::string(c.choose) + c.toMenu + "tap ButtonStartGame\nwait 1\ndrag 0.5 0.6 0.5 0.3 0.3\nwait 0.2\n");
   ASSERT_TRUE(launched.is_object()) << last_.err;
   EXPECT_EQ(launched["ballInPlay"], "meshes/ball_" + std::string(c.shown) + ".json");
   EXPECT_EQ(launched["launchBall"], c.shown);
@@ -203,7 +205,8 @@ TEST_P(LaunchBallTest, TheLaunchSpotShowsTheBallInUseAtOnceAndLaunchesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Choices, LaunchBallTest,
     testing::Values(LaunchBallCase{"Bought", "001", "001,True;002,False", "001,-1",
-                                   "tap ButtonBallMap\nwait 0.5\ntap ButtonSelect 1\nwait 0.5\n", "tap ButtonClose\n", "002", 1},
+                                   "tap ButtonBallMap\nwait 0.5\ntap ButtonSelect 1\nwait 0.5\n", "tap ButtonClose\n",
+                                   "002", 1},
                     LaunchBallCase{"Chosen", "001", "001,True;002,True;003,True", "001,-1",
                                    "tap ButtonBallMap\nwait 0.5\ntap ButtonSelect 2\nwait 0.5\n", "", "003", 1},
                     LaunchBallCase{"LevelLoaded", "004", "001,True;004,True", "001,1;002,-1",
@@ -282,7 +285,8 @@ struct VideoCase {
 class ReviveVideoTest : public FlowTest, public testing::WithParamInterface<VideoCase> {};
 
 TEST_P(ReviveVideoTest, TheReviveVideoGrantsThreeBallsOnceOnlyWhenWatched) {
-  const std::string script = std::string("tap ButtonStartGame\n") + kNearlyLevelOne + kMiss + kMiss + "wait 1\ntap BtnRevive\nwait 8\n";
+  const std::string script =
+      std::string("tap ButtonStartGame\n") + kNearlyLevelOne + kMiss + kMiss + "wait 1\ntap BtnRevive\nwait 8\n";
   const json s = Play(script, {"--ads", GetParam().mode});
   ASSERT_TRUE(s.is_object()) << last_.err;
   EXPECT_EQ(s["state"], GetParam().state);
@@ -291,18 +295,18 @@ TEST_P(ReviveVideoTest, TheReviveVideoGrantsThreeBallsOnceOnlyWhenWatched) {
   EXPECT_EQ(Prefs()["Coin"], std::to_string(GetParam().coins));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ReviveVideoTest,
-    testing::Values(VideoCase{"watch", "RunGame", 3, json::array({"GamePanel"}), 0},
-                    VideoCase{"close-then-reward", "RunGame", 3, json::array({"GamePanel"}), 0},
-                    VideoCase{"close-early", "OverGame", 0, json::array({"EndPanel"}), 4},
-                    VideoCase{"none", "RunGame", 0, json::array({"GamePanel", "RevivePanel"}), 0},
-                    VideoCase{"fail-load", "RunGame", 0, json::array({"GamePanel", "RevivePanel"}), 0}),
-    [](const testing::TestParamInfo<VideoCase>& p) {
-      std::string name = p.param.mode;
-      for (char& c : name) c = c == '-' ? '_' : c;
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Modes, ReviveVideoTest,
+                         testing::Values(VideoCase{"watch", "RunGame", 3, json::array({"GamePanel"}), 0},
+                                         VideoCase{"close-then-reward", "RunGame", 3, json::array({"GamePanel"}), 0},
+                                         VideoCase{"close-early", "OverGame", 0, json::array({"EndPanel"}), 4},
+                                         VideoCase{"none", "RunGame", 0, json::array({"GamePanel", "RevivePanel"}), 0},
+                                         VideoCase{"fail-load", "RunGame", 0, json::array({"GamePanel", "RevivePanel"}),
+                                                   0}),
+                         [](const testing::TestParamInfo<VideoCase>& p) {
+                           std::string name = p.param.mode;
+                           for (char& c : name) c = c == '-' ? '_' : c;
+                           return name;
+                         });
 
 TEST_F(FlowTest, TheDoubleCoinVideoPaysTheLevelsCoinsOnceMore) {
   const std::string script = std::string("tap ButtonStartGame\n") + kWinLevelOne + "wait 1\ntap ButtonAds\nwait 8\n";
@@ -315,10 +319,11 @@ TEST_F(FlowTest, TheDoubleCoinVideoPaysTheLevelsCoinsOnceMore) {
 
 TEST_F(FlowTest, AnalyticsOfAPlaythroughReachBothNetworksInOrder) {
   Set("Coin", "500", true);
-  const std::string script = std::string("tap ButtonStartGame\n") + kWinLevelOne + "wait 1\ntap ButtonAds\nwait 8\n" +
-                             "tap ButtonLevelMap\nwait 0.5\ntap ButtonLevel 0\nwait 0.5\ntap ButtonStartGame\n" +
-                             kNearlyLevelOne + kMiss + kMiss + "wait 1\ntap BtnRevive\nwait 8\n" +
-                             "tap Show\nwait 0.5\ntap BtnHome\nwait 0.5\ntap ButtonBallMap\nwait 0.5\ntap ButtonSelect 1\nwait 0.5\n";
+  const std::string script =
+      std::string("tap ButtonStartGame\n") + kWinLevelOne + "wait 1\ntap ButtonAds\nwait 8\n" +
+      "tap ButtonLevelMap\nwait 0.5\ntap ButtonLevel 0\nwait 0.5\ntap ButtonStartGame\n" + kNearlyLevelOne + kMiss +
+      kMiss + "wait 1\ntap BtnRevive\nwait 8\n" +
+      "tap Show\nwait 0.5\ntap BtnHome\nwait 0.5\ntap ButtonBallMap\nwait 0.5\ntap ButtonSelect 1\nwait 0.5\n";
   ASSERT_TRUE(Play(script, {"--ads", "watch"}).is_object()) << last_.err;
   std::map<std::string, std::vector<std::string>> bySdk;
   std::istringstream lines(pf_test_support::ReadFileText(command_.dataDir() / "analytics.jsonl"));
@@ -327,7 +332,7 @@ TEST_F(FlowTest, AnalyticsOfAPlaythroughReachBothNetworksInOrder) {
     bySdk[e["sdk"].get<std::string>()].push_back(e["event"].get<std::string>());
   }
   const std::vector<std::string> expected = {"CompleteLevel_001", "AdsToDoubleCoin", "AdsToDoubleCoinOK",
-                                             "AdsToRevive", "AdsToReviveOK", "PurchaseChar_002"};
+                                             "AdsToRevive",       "AdsToReviveOK",   "PurchaseChar_002"};
   EXPECT_EQ(bySdk["keyed"], expected);
   EXPECT_EQ(bySdk["second"], expected);
 }

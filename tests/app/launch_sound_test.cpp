@@ -48,7 +48,8 @@ class LaunchSound : public ::testing::Test {
   Recording Play(const std::string& name) const {
     const auto raw = dir_ / (name + ".raw");
     EXPECT_EQ(Run("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw.string(),
-                  "--autostart --script " + (dir_ / "shot.txt").string() + " --screenshot " + (dir_ / (name + ".png")).string()),
+                  "--autostart --script " + (dir_ / "shot.txt").string() + " --screenshot " +
+                      (dir_ / (name + ".png")).string()),
               0);
     return Read(raw);
   }

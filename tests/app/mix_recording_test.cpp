@@ -99,7 +99,7 @@ struct ShotCase {
   const char* script;
   bool pileUp;  // many sounds at once: loud, right up to the limiter
   bool boom;
-  Side side;    // where the pins that are hit stand
+  Side side;                      // where the pins that are hit stand
   const char* fixture = nullptr;  // a level file of tests/app played in the level's place, or none
 };
 
@@ -171,15 +171,14 @@ TEST_P(RecordedShot, NeverReachesFullScaleAndSoundsWhereItHappens) {
 // the places of levels 11 and 12).
 INSTANTIATE_TEST_SUITE_P(
     Levels, RecordedShot,
-    ::testing::Values(
-        ShotCase{"StrikeOnLevelOne", 1, "wait 0.5\ndrag 0.5 0.6 0.498148 0.396875 0.1\nwait 2\n", true, false,
-                 Side::kCentre},
-        ShotCase{"BombsOnLevelFiftyTwo", 52, "wait 0.5\ndrag 0.5 0.6 0.529630 0.397917 0.1\nwait 3.8\n", true, true,
-                 Side::kCentre},
-        ShotCase{"PinsOnTheRight", 12, "wait 0.5\ndrag 0.5 0.6 0.542593 0.35 0.1\nwait 2\n", false, false,
-                 Side::kRight, "pins_right_level.json"},
-        ShotCase{"PinsOnTheLeft", 11, "wait 0.5\ndrag 0.5 0.6 0.457407 0.35 0.1\nwait 2\n", false, false,
-                 Side::kLeft, "pins_left_level.json"}),
+    ::testing::Values(ShotCase{"StrikeOnLevelOne", 1, "wait 0.5\ndrag 0.5 0.6 0.498148 0.396875 0.1\nwait 2\n", true,
+                               false, Side::kCentre},
+                      ShotCase{"BombsOnLevelFiftyTwo", 52, "wait 0.5\ndrag 0.5 0.6 0.529630 0.397917 0.1\nwait 3.8\n",
+                               true, true, Side::kCentre},
+                      ShotCase{"PinsOnTheRight", 12, "wait 0.5\ndrag 0.5 0.6 0.542593 0.35 0.1\nwait 2\n", false, false,
+                               Side::kRight, "pins_right_level.json"},
+                      ShotCase{"PinsOnTheLeft", 11, "wait 0.5\ndrag 0.5 0.6 0.457407 0.35 0.1\nwait 2\n", false, false,
+                               Side::kLeft, "pins_left_level.json"}),
     [](const ::testing::TestParamInfo<ShotCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -45,8 +45,8 @@ class OffscreenFrame : public ::testing::Test {
     if (!HasFailure()) std::filesystem::remove_all(dir_);
   }
   int Run(const std::string& args, const std::string& environment = "") {
-    const std::string cmd = environment + " " + std::string(PF_TEST_BINARY_DIR) + "/app/pinflick --data-dir " + (dir_ / "data").string() +
-                            " " + args + " > " + (dir_ / "out.txt").string() + " 2>&1";
+    const std::string cmd = environment + " " + std::string(PF_TEST_BINARY_DIR) + "/app/pinflick --data-dir " +
+                            (dir_ / "data").string() + " " + args + " > " + (dir_ / "out.txt").string() + " 2>&1";
     return std::system(cmd.c_str());
   }
   std::filesystem::path dir_;
@@ -58,7 +58,8 @@ TEST_F(OffscreenFrame, AFarRackShowsSkyLanePinsAndBall) {
   const auto content = dir_ / "content";
   const std::filesystem::path source = PF_TEST_CONTENT_DIR;
   std::filesystem::copy(source, content, std::filesystem::copy_options::recursive);
-  std::filesystem::copy_file(source.parent_path() / "tests" / "app" / "far_rack_level.json", content / "templates" / "Levels" / "001.json",
+  std::filesystem::copy_file(source.parent_path() / "tests" / "app" / "far_rack_level.json",
+                             content / "templates" / "Levels" / "001.json",
                              std::filesystem::copy_options::overwrite_existing);
   const auto png = dir_ / "s.png";
   ASSERT_EQ(Run("--seed 1 --autostart --frames 90 --content " + content.string() + " --screenshot " + png.string()), 0);
@@ -124,7 +125,9 @@ TEST_F(OffscreenFrame, TheSameScriptDrawsTheSamePictureHoweverBusyTheMachine) {
 
 TEST_F(OffscreenFrame, WithoutASoundDeviceTheGameSaysSoOnceAndPlaysSilent) {
   // A sound card that no machine has.
-  ASSERT_EQ(Run("--autostart --frames 5 --screenshot " + (dir_ / "x.png").string(), "SDL_AUDIODRIVER=alsa AUDIODEV=hw:99"), 0);
+  ASSERT_EQ(
+      Run("--autostart --frames 5 --screenshot " + (dir_ / "x.png").string(), "SDL_AUDIODRIVER=alsa AUDIODEV=hw:99"),
+      0);
   std::ifstream in(dir_ / "out.txt");
   int said = 0, alsa = 0;
   for (std::string line; std::getline(in, line);) {

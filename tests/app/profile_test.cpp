@@ -14,8 +14,10 @@ namespace {
 
 using pf_test_support::CommandOutcome;
 
-const std::vector<std::string> kCpuRows = {"cpu logic", "cpu physics", "cpu renderer", "cpu interface", "cpu present", "cpu frame"};
-const std::vector<std::string> kGpuRows = {"gpu shadow map", "gpu opaque scene", "gpu view resolve/upscale", "gpu interface", "gpu present"};
+const std::vector<std::string> kCpuRows = {"cpu logic",     "cpu physics", "cpu renderer",
+                                           "cpu interface", "cpu present", "cpu frame"};
+const std::vector<std::string> kGpuRows = {"gpu shadow map", "gpu opaque scene", "gpu view resolve/upscale",
+                                           "gpu interface", "gpu present"};
 
 // The samples a row of the table counts; -1 when the table has no such row.
 long SamplesOf(const std::string& out, const std::string& row) {

@@ -66,7 +66,8 @@ bool PollUntil(double seconds, const std::function<bool()>& done) {
 class Child {
  public:
   // `env` entries (NAME=value) replace the test's own. `keepFd` stays open in the child as fd 3.
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& log, int keepFd = -1) {
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& log,
+        int keepFd = -1) {
     std::vector<std::string> environment = env;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
@@ -170,8 +171,8 @@ class RealWindowTest : public testing::Test {
 
   // xdotool on the test's display; its output, or nothing when it failed.
   std::optional<std::string> XDoTool(const std::string& args, double seconds = kStepSeconds) const {
-    const std::string command = "DISPLAY=" + display_->name() + " timeout " + std::to_string(static_cast<int>(seconds)) +
-                                " xdotool " + args + " 2>&1";
+    const std::string command = "DISPLAY=" + display_->name() + " timeout " +
+                                std::to_string(static_cast<int>(seconds)) + " xdotool " + args + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return std::nullopt;
     std::string out;
@@ -185,9 +186,7 @@ class RealWindowTest : public testing::Test {
   }
 
   // The game's live state, once it has written one.
-  nlohmann::json Live() const {
-    return nlohmann::json::parse(ReadFileText(live_), nullptr, false);
-  }
+  nlohmann::json Live() const { return nlohmann::json::parse(ReadFileText(live_), nullptr, false); }
 
   bool WaitForState(const std::function<bool(const nlohmann::json&)>& holds, double seconds) {
     return PollUntil(seconds, [&] {
@@ -208,11 +207,17 @@ class RealWindowTest : public testing::Test {
       ADD_FAILURE() << "Xvfb did not start: " << ReadFileText(scratch_.Path() / "xvfb.log");
       return "";
     }
-    std::vector<std::string> argv = {(fs::path(PF_TEST_BINARY_DIR) / "app" / "pinflick").string(), "--data-dir",
-                                     (scratch_.Path() / "data").string(), "--live-state", live_.string(), "--quit-after", "300"};
+    std::vector<std::string> argv = {(fs::path(PF_TEST_BINARY_DIR) / "app" / "pinflick").string(),
+                                     "--data-dir",
+                                     (scratch_.Path() / "data").string(),
+                                     "--live-state",
+                                     live_.string(),
+                                     "--quit-after",
+                                     "300"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    game_ = std::make_unique<Child>(argv, std::vector<std::string>{"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
-                                    scratch_.Path() / "game.log");
+    game_ = std::make_unique<Child>(
+        argv, std::vector<std::string>{"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
+        scratch_.Path() / "game.log");
     if (!game_->started()) {
       ADD_FAILURE() << "the game did not start";
       return "";
@@ -251,7 +256,9 @@ TEST_F(RealWindowTest, PlayClickedAndADragLaunchesABall) {
   Child& game = *game_;
 
   ASSERT_TRUE(WaitForState(
-      [](const auto& s) { return s.value("scene", "") == "game" && Contains(s.value("activePanels", nlohmann::json()), "MenuPanel"); },
+      [](const auto& s) {
+        return s.value("scene", "") == "game" && Contains(s.value("activePanels", nlohmann::json()), "MenuPanel");
+      },
       kStartSeconds))
       << "the menu never came up" << Diagnostics();
   const int balls = Live().value("ballsLeft", 0);
@@ -259,12 +266,14 @@ TEST_F(RealWindowTest, PlayClickedAndADragLaunchesABall) {
 
   // Play is centred at (360, 900) of the design canvas. Held over a few frames, as a finger is.
   ASSERT_TRUE(XDoTool("mousemove --window " + id + " " + WindowPoint(360, 900) + " mousedown 1 sleep 0.1 mouseup 1"));
-  ASSERT_TRUE(WaitForState([](const auto& s) { return s.value("state", "") == "RunGame" && s.value("canShoot", false); }, kStepSeconds))
+  ASSERT_TRUE(WaitForState(
+      [](const auto& s) { return s.value("state", "") == "RunGame" && s.value("canShoot", false); }, kStepSeconds))
       << "Play did not start the level" << Diagnostics();
 
   // Pull back from 60 % of the height to 30 % (from the bottom), over a few frames, and let go.
   std::string drag = "mousemove --window " + id + " " + WindowPoint(360, 512) + " mousedown 1";
-  for (double y : {600.0, 700.0, 800.0, 896.0}) drag += " sleep 0.04 mousemove --window " + id + " " + WindowPoint(360, y);
+  for (double y : {600.0, 700.0, 800.0, 896.0})
+    drag += " sleep 0.04 mousemove --window " + id + " " + WindowPoint(360, y);
   drag += " sleep 0.04 mouseup 1";
   ASSERT_TRUE(XDoTool(drag));
   ASSERT_TRUE(WaitForState([balls](const auto& s) { return s.value("ballsLeft", -1) == balls - 1; }, kStepSeconds))
@@ -347,7 +356,7 @@ constexpr EarlyShot kEarlyShots[] = {
 };
 
 struct Heard {
-  int peak = 0;     // of either side
+  int peak = 0;      // of either side
   int sounding = 0;  // 10 ms stretches with something to hear
 };
 
@@ -377,10 +386,19 @@ TEST_F(RealWindowTest, APullMadeAtOnceIsLaunchedAndHeard) {
     const fs::path dir = root / ("shot" + std::to_string(i));
     fs::create_directories(dir);
     std::ofstream(dir / "script.txt") << c.before << pull;
-    std::vector<std::string> argv = {(fs::path(PF_TEST_BINARY_DIR) / "app" / "pinflick").string(), "--data-dir",
-                                     (dir / "data").string(), "--seed", "1", "--level", "1", "--script",
-                                     (dir / "script.txt").string(), "--dump-state", (dir / "dump.json").string(),
-                                     "--quit-after", "200"};
+    std::vector<std::string> argv = {(fs::path(PF_TEST_BINARY_DIR) / "app" / "pinflick").string(),
+                                     "--data-dir",
+                                     (dir / "data").string(),
+                                     "--seed",
+                                     "1",
+                                     "--level",
+                                     "1",
+                                     "--script",
+                                     (dir / "script.txt").string(),
+                                     "--dump-state",
+                                     (dir / "dump.json").string(),
+                                     "--quit-after",
+                                     "200"};
     if (c.autostart) argv.push_back("--autostart");
     games.push_back(std::make_unique<Child>(
         argv,

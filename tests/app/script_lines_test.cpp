@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadScriptCase{"UnknownHandler", "wait 0.1\ntap ButtonNoSuchThing\n", 1, "line 2"},
                     BadScriptCase{"WidgetNumberPastTheLast", "tap ButtonStartGame 7\n", 1, "'tap ButtonStartGame 7'"},
                     // The menu is gone once Play is pressed: its button cannot be pressed again.
-                    BadScriptCase{"WidgetNoLongerShown", "tap ButtonStartGame\nwait 1\ntap ButtonStartGame\n", 1, "line 3"},
+                    BadScriptCase{"WidgetNoLongerShown", "tap ButtonStartGame\nwait 1\ntap ButtonStartGame\n", 1,
+                                  "line 3"},
                     BadScriptCase{"UnknownCommand", "wait 0.1\nhop 0.5 0.5\n", 2, "script.txt:2:"},
                     // Lengths and numbers past what the player counts are refused, not wrapped.
                     BadScriptCase{"WaitPastIntFrames", "wait 0.1\nwait 35791395\n", 2, "script.txt:2:"},

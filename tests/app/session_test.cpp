@@ -29,9 +29,14 @@ struct Run {
 };
 
 // Level 1 won with one pull, its coins doubled by a video.
-const Run kWin{"win", 1, std::nullopt, "", "",
-               "tap ButtonStartGame\nwait 1\ndrag 0.5 0.6 0.5 0.3 0.3\nwait 8\nwait 1\ntap ButtonAds\nwait 8\n"};
-const Run kOther{"other", 7, 5, "close-early", "purple",
+const Run kWin{
+    "win", 1,  std::nullopt,
+    "",    "", "tap ButtonStartGame\nwait 1\ndrag 0.5 0.6 0.5 0.3 0.3\nwait 8\nwait 1\ntap ButtonAds\nwait 8\n"};
+const Run kOther{"other",
+                 7,
+                 5,
+                 "close-early",
+                 "purple",
                  "tap ButtonSetting\nwait 0.5\ntap ButtonSound\ntap ButtonVibrate\ntap ButtonClose\nwait 0.5\n"
                  "tap ButtonLuckyRoller\nwait 0.5\ntap ButtonRunRoller\nwait 15\ntap ButtonClose\nwait 0.5\n"
                  "tap ButtonBallMap\nwait 0.5\ntap ButtonSelect 1\nwait 0.5\n"};
@@ -75,8 +80,8 @@ TEST(Sessions, EachOfThreeInOneProcessEndsAsInAProcessOfItsOwn) {
   for (const auto& [run, dump] : {std::pair{kWin, first}, std::pair{kOther, other}}) {
     const pinflick::GameOptions o = Options(scratch.Path(), run, 3);
     const pf_test_support::PinflickCommand command(scratch.Path() / (run.name + "3"), o.dataDir);
-    std::vector<std::string> args{"--headless", "--seed", std::to_string(run.seed), "--script", o.script.string(),
-                                  "--dump-state", o.dumpState.string()};
+    std::vector<std::string> args{"--headless",      "--seed",       std::to_string(run.seed), "--script",
+                                  o.script.string(), "--dump-state", o.dumpState.string()};
     if (run.level) args.insert(args.end(), {"--level", std::to_string(*run.level)});
     if (!run.ads.empty()) args.insert(args.end(), {"--ads", run.ads});
     if (!run.style.empty()) args.insert(args.end(), {"--style", run.style});

@@ -39,12 +39,13 @@ TEST_P(ShownPanelsTest, DumpNamesThePanelsOnShow) {
   EXPECT_EQ(state.value("activePanels", nlohmann::json()), GetParam().panels);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, ShownPanelsTest,
-    testing::Values(ShownCase{"Menu", "wait 0.5\n", {"MenuPanel"}},
-                    ShownCase{"Playing", "tap ButtonStartGame\nwait 1\n", {"GamePanel"}},
-                    ShownCase{"Paused", "tap ButtonStartGame\nwait 1\ntap Show\nwait 0.5\n", {"GamePanel", "PausePanel"}}),
-    [](const testing::TestParamInfo<ShownCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Screens, ShownPanelsTest,
+                         testing::Values(ShownCase{"Menu", "wait 0.5\n", {"MenuPanel"}},
+                                         ShownCase{"Playing", "tap ButtonStartGame\nwait 1\n", {"GamePanel"}},
+                                         ShownCase{"Paused",
+                                                   "tap ButtonStartGame\nwait 1\ntap Show\nwait 0.5\n",
+                                                   {"GamePanel", "PausePanel"}}),
+                         [](const testing::TestParamInfo<ShownCase>& p) { return p.param.name; });
 
 TEST(SeedTest, AHeadlessRunKeepsSeedOneUnlessGivenAnother) {
   pf_test_support::ScratchFolder scratch{"script_tests"};

@@ -57,7 +57,8 @@ struct Session {
 
   fs::path Hold(const std::string& name, const uint8_t* data, size_t size) const {
     const fs::path file = content / name;
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return file;
   }
 };
@@ -108,18 +109,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t length = size - 1;
   try {
     switch (static_cast<Kind>(data[0])) {
-      case kFont: RunFont(session, file, length); break;
-      case kSound: engine::Synthesize(Parse(file, length, "sounds/fuzz.json"), 8000, "sounds/fuzz.json"); break;
-      case kMaterial: engine::ReadMaterial(Parse(file, length, "materials/fuzz.json"), "materials/fuzz.json"); break;
-      case kMesh: engine::BuildMesh(Parse(file, length, "meshes/fuzz.json"), "meshes/fuzz.json"); break;
-      case kSprites: engine::SpriteSheet().Load(Parse(file, length, "ui/sprites.json"), "ui/sprites.json"); break;
+      case kFont:
+        RunFont(session, file, length);
+        break;
+      case kSound:
+        engine::Synthesize(Parse(file, length, "sounds/fuzz.json"), 8000, "sounds/fuzz.json");
+        break;
+      case kMaterial:
+        engine::ReadMaterial(Parse(file, length, "materials/fuzz.json"), "materials/fuzz.json");
+        break;
+      case kMesh:
+        engine::BuildMesh(Parse(file, length, "meshes/fuzz.json"), "meshes/fuzz.json");
+        break;
+      case kSprites:
+        engine::SpriteSheet().Load(Parse(file, length, "ui/sprites.json"), "ui/sprites.json");
+        break;
       case kSettings:
         session.Hold("settings.json", file, length);
         pinflick::BuildSettings::Load(*session.resources);
         break;
-      case kKinds: break;
+      case kKinds:
+        break;
     }
-  } catch (const engine::DataError&) {
-  }
+  } catch (const engine::DataError&) {}
   return 0;
 }

@@ -71,7 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const engine::GameObject& built = level.prototype();
     engine::CheckBuiltTree(built, shown, nullptr);
     engine::FormatDataFile(engine::SaveObject(built, shown));
-  } catch (const engine::DataError&) {
-  }
+  } catch (const engine::DataError&) {}
   return 0;
 }

@@ -19,14 +19,17 @@ bool IsSound(const engine::ScriptCommand& c) {
   using Kind = engine::ScriptCommand::Kind;
   if (c.line < 1 || c.text.empty()) return false;
   switch (c.kind) {
-    case Kind::Wait: return IsDuration(c.seconds);
+    case Kind::Wait:
+      return IsDuration(c.seconds);
     case Kind::Press:
     case Kind::Move:
-    case Kind::Release: return IsFraction(c.from.x) && IsFraction(c.from.y);
+    case Kind::Release:
+      return IsFraction(c.from.x) && IsFraction(c.from.y);
     case Kind::Drag:
       return IsFraction(c.from.x) && IsFraction(c.from.y) && IsFraction(c.to.x) && IsFraction(c.to.y) &&
              IsDuration(c.seconds);
-    case Kind::Tap: return !c.handler.empty() && c.index >= 0;
+    case Kind::Tap:
+      return !c.handler.empty() && c.index >= 0;
   }
   return false;
 }

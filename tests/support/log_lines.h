@@ -11,7 +11,8 @@ namespace pf_test_support {
 
 inline int LogLinesWith(std::string_view text) {
   const auto lines = engine::log::RecentLines();
-  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                        [&](const std::string& l) { return l.find(text) != std::string::npos; }));
 }
 
 }  // namespace pf_test_support

@@ -26,7 +26,8 @@ struct Picture {
   std::unique_ptr<unsigned char, void (*)(void*)> data{nullptr, stbi_image_free};
   // x from the left, y from the top, as the PNG's rows run.
   glm::ivec3 At(int x, int y) const {
-    const unsigned char* c = data.get() + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+    const unsigned char* c =
+        data.get() + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
     return {c[0], c[1], c[2]};
   }
   glm::ivec3 At(glm::ivec2 p) const { return At(p.x, p.y); }
@@ -51,7 +52,9 @@ inline std::string OpenOffscreen(engine::Window& window, std::unique_ptr<engine:
 }
 
 // How far apart two colours are: the sum of the channels' differences (0 to 765).
-inline int ColourDistance(glm::ivec3 a, glm::ivec3 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+inline int ColourDistance(glm::ivec3 a, glm::ivec3 b) {
+  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
 
 // Runs one frame, writes it to `png` and reads it back.
 inline Picture RenderPicture(engine::Engine& engine, engine::Renderer& renderer, const std::filesystem::path& png) {
@@ -68,7 +71,8 @@ inline Picture RenderPicture(engine::Engine& engine, engine::Renderer& renderer,
 inline glm::ivec2 DesignPixel(const engine::UiSystem& ui, glm::vec2 design) {
   const float s = ui.canvasScale();
   const glm::vec2 screen = ui.screenSize();
-  return {std::lround(screen.x * 0.5f + (design.x - 360.0f) * s), std::lround(screen.y * 0.5f + (design.y - 640.0f) * s)};
+  return {std::lround(screen.x * 0.5f + (design.x - 360.0f) * s),
+          std::lround(screen.y * 0.5f + (design.y - 640.0f) * s)};
 }
 
 }  // namespace pf_test_support

@@ -39,11 +39,13 @@ class PinflickCommand {
  public:
   // `scratch` holds the store (data/) and the captured output of every run.
   explicit PinflickCommand(std::filesystem::path scratch)
-      : scratch_(std::move(scratch)), data_(scratch_ / "data"),
+      : scratch_(std::move(scratch)),
+        data_(scratch_ / "data"),
         binary_(std::filesystem::path(PF_TEST_BINARY_DIR) / "app" / "pinflick") {}
   // The same with the store in `data`, wherever that is (a folder that cannot be made, say).
   PinflickCommand(std::filesystem::path scratch, std::filesystem::path data)
-      : scratch_(std::move(scratch)), data_(std::move(data)),
+      : scratch_(std::move(scratch)),
+        data_(std::move(data)),
         binary_(std::filesystem::path(PF_TEST_BINARY_DIR) / "app" / "pinflick") {}
 
   const std::filesystem::path& dataDir() const { return data_; }

@@ -28,7 +28,8 @@ struct TestClip {
 
 TestClip Sine(float amplitude, double hz, int frames) {
   TestClip c;
-  for (int i = 0; i < frames; ++i) c.samples.push_back(amplitude * static_cast<float>(std::sin(2 * kPi * hz * i / kRate)));
+  for (int i = 0; i < frames; ++i)
+    c.samples.push_back(amplitude * static_cast<float>(std::sin(2 * kPi * hz * i / kRate)));
   return c;
 }
 
@@ -112,21 +113,20 @@ TEST_P(MixLevel, ComesOutAtItsLevelOrAtTheCeiling) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MixLevel,
-    ::testing::Values(
-        // Volume 1 with the game's headroom of 0.5: -9 dBFS, far below the limiter's ceiling.
-        LevelCase{"OneVoiceAtItsLevel", 1, 0.5f, 0.0f, 1.0f, 0.354f, 0.354f, false},
-        LevelCase{"VolumeTwoIsTwiceAsLoud", 1, 1.0f, 0.0f, 1.0f, 0.708f, 0.708f, false},
-        LevelCase{"PannedRightIsLouderOnTheRight", 1, 0.5f, 0.3f, 1.0f, 0.248f, 0.354f, false},
-        LevelCase{"PannedLeftIsLouderOnTheLeft", 1, 0.5f, -0.3f, 1.0f, 0.354f, 0.248f, false},
-        LevelCase{"HalfTheListenerVolume", 1, 0.5f, 0.0f, 0.5f, 0.177f, 0.177f, false},
-        LevelCase{"ListenerOffIsSilence", 4, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, false},
-        LevelCase{"TwoVoicesStillFit", 2, 0.5f, 0.0f, 1.0f, 0.708f, 0.708f, false},
-        LevelCase{"EightVoicesPileUp", 8, 0.5f, 0.0f, 1.0f, 1, 1, true},
-        LevelCase{"ThirtyTwoLoudVoices", 32, 1.0f, 0.0f, 1.0f, 1, 1, true},
-        LevelCase{"ThirtyTwoLoudVoicesToOneSide", 32, 1.0f, 0.3f, 1.0f, 0.7f, 1, true}),
-    [](const ::testing::TestParamInfo<LevelCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MixLevel,
+                         ::testing::Values(
+                             // Volume 1 with the game's headroom of 0.5: -9 dBFS, far below the limiter's ceiling.
+                             LevelCase{"OneVoiceAtItsLevel", 1, 0.5f, 0.0f, 1.0f, 0.354f, 0.354f, false},
+                             LevelCase{"VolumeTwoIsTwiceAsLoud", 1, 1.0f, 0.0f, 1.0f, 0.708f, 0.708f, false},
+                             LevelCase{"PannedRightIsLouderOnTheRight", 1, 0.5f, 0.3f, 1.0f, 0.248f, 0.354f, false},
+                             LevelCase{"PannedLeftIsLouderOnTheLeft", 1, 0.5f, -0.3f, 1.0f, 0.354f, 0.248f, false},
+                             LevelCase{"HalfTheListenerVolume", 1, 0.5f, 0.0f, 0.5f, 0.177f, 0.177f, false},
+                             LevelCase{"ListenerOffIsSilence", 4, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, false},
+                             LevelCase{"TwoVoicesStillFit", 2, 0.5f, 0.0f, 1.0f, 0.708f, 0.708f, false},
+                             LevelCase{"EightVoicesPileUp", 8, 0.5f, 0.0f, 1.0f, 1, 1, true},
+                             LevelCase{"ThirtyTwoLoudVoices", 32, 1.0f, 0.0f, 1.0f, 1, 1, true},
+                             LevelCase{"ThirtyTwoLoudVoicesToOneSide", 32, 1.0f, 0.3f, 1.0f, 0.7f, 1, true}),
+                         [](const ::testing::TestParamInfo<LevelCase>& p) { return std::string(p.param.name); });
 
 TEST(Mixer, APileUpThatEndsLetsTheNextSoundThroughAtItsLevel) {
   const TestClip loud = Sine(1.0f, 300, kRate / 10);
@@ -164,18 +164,20 @@ TEST_P(BadVoice, EndsAloneAndTheNextSoundIsHeardAtItsLevel) {
   Mixer mixer;
   mixer.Start(Voice(bad, c.gain));
   const Output during = Render(mixer, kRate / 10);
-  for (size_t i = 0; i < during.left.size(); ++i) ASSERT_TRUE(std::isfinite(during.left[i]) && std::isfinite(during.right[i])) << i;
+  for (size_t i = 0; i < during.left.size(); ++i)
+    ASSERT_TRUE(std::isfinite(during.left[i]) && std::isfinite(during.right[i])) << i;
   EXPECT_EQ(mixer.playingCount(), 0);
   mixer.Start(Voice(tone, 0.5f));
   const Output after = Render(mixer, kRate / 2);
   EXPECT_NEAR(Output::Peak(after.left, kRate / 4), 0.354f, 0.003f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Mixer, BadVoice,
-    ::testing::Values(BadVoiceCase{"NotANumberInTheClip", NAN, 1.0f}, BadVoiceCase{"InfinityInTheClip", INFINITY, 1.0f},
-                      BadVoiceCase{"AnInfiniteGain", 0.5f, INFINITY}, BadVoiceCase{"AGainThatIsNotANumber", 0.5f, NAN}),
-    [](const ::testing::TestParamInfo<BadVoiceCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Mixer, BadVoice,
+                         ::testing::Values(BadVoiceCase{"NotANumberInTheClip", NAN, 1.0f},
+                                           BadVoiceCase{"InfinityInTheClip", INFINITY, 1.0f},
+                                           BadVoiceCase{"AnInfiniteGain", 0.5f, INFINITY},
+                                           BadVoiceCase{"AGainThatIsNotANumber", 0.5f, NAN}),
+                         [](const ::testing::TestParamInfo<BadVoiceCase>& p) { return std::string(p.param.name); });
 
 TEST(Limiter, AFrameThatIsNotANumberLeavesItsStateSound) {
   engine::Limiter limiter(kRate, {});

@@ -27,8 +27,8 @@ constexpr int kRate = 44100;
 struct Measure {
   double seconds = 0, peakDb = -200, rmsDb = -200, mean = 0;  // mean as a fraction of full scale
   bool clipped = false;
-  int start = 0;  // the largest |sample| among the first two
-  int end = 0;    // among the last three
+  int start = 0;                  // the largest |sample| among the first two
+  int end = 0;                    // among the last three
   double crossingsPerSecond = 0;  // upward zero crossings (past a small threshold): a rough pitch
 };
 
@@ -67,9 +67,9 @@ Measure MeasureOf(const std::vector<int16_t>& pcm, int rate) {
 
 // How long a sound of each kind may sensibly last in this game, in seconds.
 const std::map<std::string, std::pair<double, double>> kSaneLength = {
-    {"click", {0.008, 0.03}},  {"pop", {0.05, 0.3}},  {"clatter", {0.15, 0.6}}, {"thud", {0.12, 0.5}},
-    {"whoosh", {0.25, 0.9}},   {"buzz", {0.15, 0.5}}, {"coin", {0.25, 0.8}},    {"chime", {0.4, 1.6}},
-    {"jingle", {0.6, 1.8}},    {"falling", {0.8, 2.2}}, {"rumble", {0.5, 4.0}},
+    {"click", {0.008, 0.03}}, {"pop", {0.05, 0.3}},    {"clatter", {0.15, 0.6}}, {"thud", {0.12, 0.5}},
+    {"whoosh", {0.25, 0.9}},  {"buzz", {0.15, 0.5}},   {"coin", {0.25, 0.8}},    {"chime", {0.4, 1.6}},
+    {"jingle", {0.6, 1.8}},   {"falling", {0.8, 2.2}}, {"rumble", {0.5, 4.0}},
 };
 
 // Kinds made to loop: they neither start nor end at zero, they run on from their end into their start.
@@ -120,7 +120,8 @@ TEST_P(ShippedSound, IsCleanAndOfASaneLengthAtTheMixerRate) {
   EXPECT_LT(std::abs(m.mean), 0.005) << shown() << ": DC offset";
   if (Loops(kind)) {
     // Round the seam, no jump bigger than the sound makes anywhere else.
-    EXPECT_LE(std::abs(int(pcm.front()) - int(pcm.back())), LargestStep(pcm, false)) << shown() << ": clicks at the seam";
+    EXPECT_LE(std::abs(int(pcm.front()) - int(pcm.back())), LargestStep(pcm, false))
+        << shown() << ": clicks at the seam";
     return;
   }
   // A click may start sharply, but from zero; every sound dies away to nothing.
@@ -206,9 +207,12 @@ double MeasuredHz(const std::vector<int16_t>& pcm, int rate) {
 }
 
 json PureTone(json note) {
-  return {{"kind", "chime"},  {"notes", json::array({std::move(note)})},
-          {"step", 0.1},      {"noteLength", 0.4},
-          {"attack", 0.001},  {"release", 0.01},
+  return {{"kind", "chime"},
+          {"notes", json::array({std::move(note)})},
+          {"step", 0.1},
+          {"noteLength", 0.4},
+          {"attack", 0.001},
+          {"release", 0.01},
           {"partials", json::array({{{"ratio", 1.0}, {"level", 1.0}, {"decay", 2.0}}})}};
 }
 
@@ -252,8 +256,8 @@ TEST(Synth, ARefusedSampleRateIsNotADataError) {
 // the middle, and its low tone fitted to the loop.
 
 json Rumble() {
-  return {{"kind", "rumble"}, {"duration", 1.0}, {"cutoff", 300}, {"tone", 55},
-          {"toneLevel", 0.4},  {"wobble", 3},     {"wobbleDepth", 0.3}};
+  return {{"kind", "rumble"}, {"duration", 1.0}, {"cutoff", 300},     {"tone", 55},
+          {"toneLevel", 0.4}, {"wobble", 3},     {"wobbleDepth", 0.3}};
 }
 
 double RmsOf(const std::vector<int16_t>& pcm, size_t from, size_t to) {
@@ -305,23 +309,67 @@ TEST(Synth, ARumblesToneSitsAtItsPitch) {
 // Broken files: each names the file and the field at fault.
 
 const std::map<std::string, json> kValid = {
-    {"pop", {{"kind", "pop"}, {"duration", 0.1}, {"startPitch", 500}, {"endPitch", 1200}, {"sweep", 0.02},
-             {"attack", 0.002}, {"decay", 0.03}, {"click", 0.2}}},
-    {"clatter", {{"kind", "clatter"}, {"duration", 0.3}, {"knocks", 3}, {"spread", 0.05}, {"pitch", 700},
-                 {"detune", 0.1}, {"partials", json::array({{{"ratio", 1}, {"level", 1}, {"decay", 0.04}}})},
-                 {"noise", 0.5}, {"noiseDecay", 0.006}, {"noiseCutoff", 3000}}},
-    {"whoosh", {{"kind", "whoosh"}, {"duration", 0.4}, {"swell", 0.25}, {"startCutoff", 300}, {"endCutoff", 2500},
-                {"q", 1.5}}},
-    {"buzz", {{"kind", "buzz"}, {"notes", {"D3", "D3"}}, {"step", 0.14}, {"noteLength", 0.11}, {"attack", 0.004},
-              {"release", 0.03}, {"wave", "square"}, {"cutoff", 1000}, {"detune", 10}}},
-    {"jingle", {{"kind", "jingle"}, {"notes", {"C5", "E5", "G5"}}, {"step", 0.09}, {"noteLength", 0.4},
-                {"attack", 0.002}, {"release", 0.1}, {"sparkle", 0.2}, {"sparkles", 3},
-                {"partials", json::array({{{"ratio", 1}, {"level", 1}, {"decay", 0.3}}})}}},
-    {"coin", {{"kind", "coin"}, {"notes", {"B5", "E6"}}, {"step", 0.07}, {"noteLength", 0.07},
-              {"lastNoteLength", 0.4}, {"attack", 0.002}, {"decay", 0.14}, {"release", 0.01}, {"wave", "square"},
-              {"cutoff", 4000}}},
-    {"rumble", {{"kind", "rumble"}, {"duration", 1.0}, {"cutoff", 300}, {"tone", 55}, {"toneLevel", 0.4},
-                {"wobble", 3}, {"wobbleDepth", 0.3}}},
+    {"pop",
+     {{"kind", "pop"},
+      {"duration", 0.1},
+      {"startPitch", 500},
+      {"endPitch", 1200},
+      {"sweep", 0.02},
+      {"attack", 0.002},
+      {"decay", 0.03},
+      {"click", 0.2}}},
+    {"clatter",
+     {{"kind", "clatter"},
+      {"duration", 0.3},
+      {"knocks", 3},
+      {"spread", 0.05},
+      {"pitch", 700},
+      {"detune", 0.1},
+      {"partials", json::array({{{"ratio", 1}, {"level", 1}, {"decay", 0.04}}})},
+      {"noise", 0.5},
+      {"noiseDecay", 0.006},
+      {"noiseCutoff", 3000}}},
+    {"whoosh",
+     {{"kind", "whoosh"}, {"duration", 0.4}, {"swell", 0.25}, {"startCutoff", 300}, {"endCutoff", 2500}, {"q", 1.5}}},
+    {"buzz",
+     {{"kind", "buzz"},
+      {"notes", {"D3", "D3"}},
+      {"step", 0.14},
+      {"noteLength", 0.11},
+      {"attack", 0.004},
+      {"release", 0.03},
+      {"wave", "square"},
+      {"cutoff", 1000},
+      {"detune", 10}}},
+    {"jingle",
+     {{"kind", "jingle"},
+      {"notes", {"C5", "E5", "G5"}},
+      {"step", 0.09},
+      {"noteLength", 0.4},
+      {"attack", 0.002},
+      {"release", 0.1},
+      {"sparkle", 0.2},
+      {"sparkles", 3},
+      {"partials", json::array({{{"ratio", 1}, {"level", 1}, {"decay", 0.3}}})}}},
+    {"coin",
+     {{"kind", "coin"},
+      {"notes", {"B5", "E6"}},
+      {"step", 0.07},
+      {"noteLength", 0.07},
+      {"lastNoteLength", 0.4},
+      {"attack", 0.002},
+      {"decay", 0.14},
+      {"release", 0.01},
+      {"wave", "square"},
+      {"cutoff", 4000}}},
+    {"rumble",
+     {{"kind", "rumble"},
+      {"duration", 1.0},
+      {"cutoff", 300},
+      {"tone", 55},
+      {"toneLevel", 0.4},
+      {"wobble", 3},
+      {"wobbleDepth", 0.3}}},
 };
 
 struct BrokenCase {
@@ -372,12 +420,16 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"NoKnocks", "clatter", {{"knocks", 0}}, "knocks"},
         BrokenCase{"SpreadPastTheEnd", "clatter", {{"spread", 0.5}}, "spread"},
         BrokenCase{"PartialsNotAList", "clatter", {{"partials", 1}}, "partials"},
-        BrokenCase{"PartialWithoutDecay", "clatter", {{"partials", json::array({{{"ratio", 1}, {"level", 1}}})}},
+        BrokenCase{"PartialWithoutDecay",
+                   "clatter",
+                   {{"partials", json::array({{{"ratio", 1}, {"level", 1}}})}},
                    "partials[0].decay"},
-        BrokenCase{"PartialWithStrayField", "jingle",
+        BrokenCase{"PartialWithStrayField",
+                   "jingle",
                    {{"partials", json::array({{{"ratio", 1}, {"level", 1}, {"decay", 0.3}, {"pan", 1}}})}},
                    "partials[0].pan"},
-        BrokenCase{"SecondPartialRatioZero", "jingle",
+        BrokenCase{"SecondPartialRatioZero",
+                   "jingle",
                    {{"partials", json::array({{{"ratio", 1}, {"level", 1}, {"decay", 0.3}},
                                               {{"ratio", 0}, {"level", 1}, {"decay", 0.3}}})}},
                    "partials[1].ratio"},

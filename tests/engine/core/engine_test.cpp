@@ -58,10 +58,9 @@ TEST(EngineTest, FramePhasesRunInOrder) {
   w.engine.RemoveSystem(&system);
   EXPECT_THAT(w.journal,
               testing::ElementsAre("1 system BeginFrame", "1 A Start", "1 A Update", "1 A routine", "1 A LateUpdate",
-                                   "1 system Render", "1 A end-of-frame routine",
-                                   "2 system BeginFrame", "2 A FixedUpdate", "2 system FixedStep", "2 A Update",
-                                   "2 A timer", "2 A LateUpdate", "2 system Render", "2 A OnDestroy",
-                                   "2 system removes A", "2 engine deferred call"));
+                                   "1 system Render", "1 A end-of-frame routine", "2 system BeginFrame",
+                                   "2 A FixedUpdate", "2 system FixedStep", "2 A Update", "2 A timer", "2 A LateUpdate",
+                                   "2 system Render", "2 A OnDestroy", "2 system removes A", "2 engine deferred call"));
 }
 
 TEST(EngineTest, AtEndOfFrameOutsideAFrameRunsAtOnce) {

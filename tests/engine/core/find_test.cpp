@@ -59,18 +59,11 @@ TEST_F(FindTest, SceneFindByNameOrPathSeesActiveObjectsOnly) {
     GameObject* expected;
   };
   const Case cases[] = {
-      {"Canvas", canvas_},
-      {"Button", button_},
-      {"Canvas/MenuPanel/Button", button_},
-      {"Pin", firstPin_},
+      {"Canvas", canvas_},           {"Button", button_},  {"Canvas/MenuPanel/Button", button_},  {"Pin", firstPin_},
       {"Level/Exit", exit_},  // the second root of that name has the path
-      {"HiddenPanel", nullptr},
-      {"Label", nullptr},
-      {"Canvas/HiddenPanel/Label", nullptr},
-      {"Board", nullptr},
+      {"HiddenPanel", nullptr},      {"Label", nullptr},   {"Canvas/HiddenPanel/Label", nullptr}, {"Board", nullptr},
       {"MenuPanel/Button", nullptr},  // a path starts at a top-level object
-      {"Canvas/Nothing", nullptr},
-      {"Nothing", nullptr},
+      {"Canvas/Nothing", nullptr},   {"Nothing", nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(scene().Find(c.query), c.expected) << c.query;
@@ -90,8 +83,7 @@ TEST_F(FindTest, FindObjectOfTypeSkipsInactiveUnlessAsked) {
   EXPECT_EQ(scene().FindObjectOfType<Marker>(), buttonMarker_);
   EXPECT_EQ(scene().FindObjectOfType<Other>(), nullptr);
   EXPECT_EQ(scene().FindObjectsOfType<Marker>(), (std::vector<Marker*>{buttonMarker_}));
-  EXPECT_EQ(scene().FindObjectsOfType<Marker>(true),
-            (std::vector<Marker*>{buttonMarker_, labelMarker_, boardMarker_}));
+  EXPECT_EQ(scene().FindObjectsOfType<Marker>(true), (std::vector<Marker*>{buttonMarker_, labelMarker_, boardMarker_}));
 
   button_->SetActive(false);
   EXPECT_EQ(scene().FindObjectOfType<Marker>(), nullptr);

@@ -149,7 +149,8 @@ TEST(FrameProfile, WithoutTimerQueriesTheTableSaysSoInPlaceOfTheGpuRows) {
   const std::vector<std::string> columns = p.Overlay(60);
   ASSERT_EQ(columns.size(), 3u);
   EXPECT_EQ(columns[0].find("gpu"), std::string::npos) << columns[0];
-  for (const std::string& c : columns) EXPECT_EQ(std::count(c.begin(), c.end(), '\n'), 6) << "a heading and the six CPU rows:\n" << c;
+  for (const std::string& c : columns)
+    EXPECT_EQ(std::count(c.begin(), c.end(), '\n'), 6) << "a heading and the six CPU rows:\n" << c;
 }
 
 }  // namespace

@@ -24,9 +24,8 @@ TEST_F(LogTest, RecentLinesAreLevelAndMessageOldestFirst) {
   engine::log::Info("level {}", "003");
   engine::log::Warn("slow frame");
   engine::log::Error("no template '{}'", "Effects/Pop");
-  EXPECT_THAT(engine::log::RecentLines(),
-              ElementsAre("debug: loaded 10 pins", "info: level 003", "warning: slow frame",
-                          "error: no template 'Effects/Pop'"));
+  EXPECT_THAT(engine::log::RecentLines(), ElementsAre("debug: loaded 10 pins", "info: level 003", "warning: slow frame",
+                                                      "error: no template 'Effects/Pop'"));
 }
 
 TEST_F(LogTest, RecentContainsMatchesPartOfALine) {

@@ -45,7 +45,8 @@ TEST(PersistentObjectTest, MovesIntoTheNextSceneLiveAndKeepsItsState) {
   EXPECT_EQ(o->scene(), engine.scene());
   EXPECT_EQ(engine.scene()->Find("Services/Part"), child);
   EXPECT_EQ(engine.scene()->Find("Level"), nullptr) << "the rest of the old scene is gone";
-  EXPECT_EQ(Keeper::calls, (std::vector<std::string>{"awake", "enable", "start"})) << "no second Awake, OnEnable or Start";
+  EXPECT_EQ(Keeper::calls, (std::vector<std::string>{"awake", "enable", "start"}))
+      << "no second Awake, OnEnable or Start";
 
   const int before = ref->updates;
   for (int i = 0; i < 60; ++i) engine.RunFrame(1.0 / 60);

@@ -65,9 +65,7 @@ class World {
  public:
   using Action = std::function<void()>;
 
-  World() {
-    engine.SetScene(std::make_unique<engine::Scene>("t"));
-  }
+  World() { engine.SetScene(std::make_unique<engine::Scene>("t")); }
   ~World() { recording_ = false; }  // the engine's teardown at the end is not part of any story
 
   engine::Scene& scene() { return *engine.scene(); }

@@ -17,7 +17,7 @@ struct Broken {
   const char* name;
   std::string file;  // under content/: "templates/Case.json" is instantiated, "scenes/case.json" loaded
   std::string text;
-  std::vector<std::string> fragments;  // all must appear in the message
+  std::vector<std::string> fragments;                            // all must appear in the message
   std::vector<std::pair<std::string, std::string>> others = {};  // more files the case needs
 };
 
@@ -25,7 +25,8 @@ void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
 
 constexpr const char* kCase = "content/templates/Case.json";
 // A stand with one child, Top, that has a Target.
-constexpr const char* kStand = R"({"name": "Stand", "children": [{"name": "Top", "components": [{"type": "Target"}]}]})";
+constexpr const char* kStand =
+    R"({"name": "Stand", "children": [{"name": "Top", "components": [{"type": "Target"}]}]})";
 
 // The snippet `gadget` as the fields of a Gadget on object Root/Kid of templates/Case.json.
 std::string WithGadget(const std::string& fields) {
@@ -49,23 +50,28 @@ std::string FanOut(const std::string& inner) {
 }
 
 Broken Field(const char* name, const std::string& fields, const std::string& field, const std::string& problem) {
-  return {name, "templates/Case.json", WithGadget(fields), {kCase, "object 'Root/Kid'", "field '" + field + "'", problem}};
+  return {
+      name, "templates/Case.json", WithGadget(fields), {kCase, "object 'Root/Kid'", "field '" + field + "'", problem}};
 }
 
 const std::vector<Broken> kBroken = {
     // Components and fields.
-    {"UnknownComponentType", "templates/Case.json",
+    {"UnknownComponentType",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"name": "Kid", "components": [{"type": "Gizmo"}]}]})",
      {kCase, "object 'Root/Kid'", "unknown component type 'Gizmo'"}},
-    {"ComponentWithoutType", "templates/Case.json",
-     R"({"name": "Root", "components": [{"count": 1}]})", {kCase, "object 'Root'", "has no \"type\""}},
+    {"ComponentWithoutType",
+     "templates/Case.json",
+     R"({"name": "Root", "components": [{"count": 1}]})",
+     {kCase, "object 'Root'", "has no \"type\""}},
     Field("UnknownField", R"("colour": 1)", "Gadget.colour", "unknown field"),
     Field("EnabledNotBool", R"("enabled": "no")", "Gadget.enabled", "expected true or false"),
 
     // A wrong kind of value for each codec.
     Field("BoolGivenNumber", R"("flag": 1)", "Gadget.flag", "expected true or false, found a number"),
     Field("IntGivenText", R"("count": "7")", "Gadget.count", "expected a whole number, found a text"),
-    Field("IntGivenFraction", R"("count": 2.5)", "Gadget.count", "expected a whole number, found a number with a fraction"),
+    Field("IntGivenFraction", R"("count": 2.5)", "Gadget.count",
+          "expected a whole number, found a number with a fraction"),
     Field("IntOutOfRange", R"("count": 3000000000)", "Gadget.count", "out of range"),
     Field("FloatGivenText", R"("speed": "fast")", "Gadget.speed", "expected a number, found a text"),
     Field("TextGivenNumber", R"("label": 5)", "Gadget.label", "expected a text, found a number"),
@@ -109,18 +115,22 @@ const std::vector<Broken> kBroken = {
     Field("FloatBeyondFloatNegative", R"("speed": -1e39)", "Gadget.speed", "out of range"),
     Field("VectorElementBeyondFloat", R"("offset": [0, 1e39, 0])", "Gadget.offset", "out of range"),
     Field("ColourComponentBeyondFloat", R"("tint": [1, 1e39, 0])", "Gadget.tint", "out of range"),
-    Field("RecordInListBeyondRange", R"("prizes": [{"points": 4294967296}])", "Gadget.prizes[0].points", "out of range"),
+    Field("RecordInListBeyondRange", R"("prizes": [{"points": 4294967296}])", "Gadget.prizes[0].points",
+          "out of range"),
     // Beyond what any number of the file can hold: found again in the text to name the object.
     Field("NumberBeyondDouble", R"("speed": 1e999)", "Gadget.speed", "number 1e999 out of range"),
     Field("NumberBeyondDoubleInAList", R"("prizes": [{"id": "a"}, {"points": -1e999}])", "Gadget.prizes[1].points",
           "number -1e999 out of range"),
-    {"NumberBeyondDoubleInPlacement", "templates/Case.json",
+    {"NumberBeyondDoubleInPlacement",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"name": "Kid"}, {"name": "Pin", "position": [0, 1e999, 0]}]})",
      {kCase, "object 'Root/Pin'", "field 'position[1]'", "number 1e999 out of range"}},
-    {"NumberBeyondDoubleInAnOverride", "templates/Case.json",
+    {"NumberBeyondDoubleInAnOverride",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Widget", "name": "Kid", "overrides": {"Gadget": {"speed": 1e400}}}]})",
      {kCase, "object 'Root/Kid'", "field 'Gadget.speed'", "number 1e400 out of range"}},
-    {"NumberBeyondDoubleInAScene", "scenes/case.json",
+    {"NumberBeyondDoubleInAScene",
+     "scenes/case.json",
      R"({"name": "case", "objects": [{"name": "Board"}, {"name": "Pins", "children": [{"name": "Pin", "scale": 1e999}]}]})",
      {"content/scenes/case.json", "object 'Pins/Pin'", "field 'scale'", "number 1e999 out of range"}},
 
@@ -137,79 +147,115 @@ const std::vector<Broken> kBroken = {
     Field("AssetRefTrailingSlash", R"("mesh": "meshes/")", "Gadget.mesh", "has an empty part"),
 
     // Placement.
-    {"UnknownKeyOnObject", "templates/Case.json", R"({"name": "Root", "colour": "red"})",
+    {"UnknownKeyOnObject",
+     "templates/Case.json",
+     R"({"name": "Root", "colour": "red"})",
      {kCase, "object 'Root'", "unknown key 'colour'"}},
-    {"UnknownLayer", "templates/Case.json", R"({"name": "Root", "layer": "Nowhere"})",
+    {"UnknownLayer",
+     "templates/Case.json",
+     R"({"name": "Root", "layer": "Nowhere"})",
      {kCase, "object 'Root'", "field 'layer'", "unknown layer 'Nowhere'"}},
-    {"ActiveNotBool", "templates/Case.json", R"({"name": "Root", "children": [{"name": "Kid", "active": "yes"}]})",
+    {"ActiveNotBool",
+     "templates/Case.json",
+     R"({"name": "Root", "children": [{"name": "Kid", "active": "yes"}]})",
      {kCase, "object 'Root/Kid'", "field 'active'", "expected true or false"}},
-    {"PositionNotAList", "templates/Case.json", R"({"name": "Root", "position": "up"})",
+    {"PositionNotAList",
+     "templates/Case.json",
+     R"({"name": "Root", "position": "up"})",
      {kCase, "object 'Root'", "field 'position'", "expected a list of 3 numbers"}},
-    {"ZeroQuaternion", "templates/Case.json", R"({"name": "Root", "rotation": [0, 0, 0, 0]})",
+    {"ZeroQuaternion",
+     "templates/Case.json",
+     R"({"name": "Root", "rotation": [0, 0, 0, 0]})",
      {kCase, "object 'Root'", "field 'rotation'", "must not be zero"}},
-    {"ScaleZero", "templates/Case.json", R"({"name": "Root", "scale": [1, 0, 1]})",
+    {"ScaleZero",
+     "templates/Case.json",
+     R"({"name": "Root", "scale": [1, 0, 1]})",
      {kCase, "object 'Root'", "field 'scale'", "above 0"}},
-    {"ScaleNegative", "templates/Case.json", R"({"name": "Root", "children": [{"name": "Kid", "scale": [-1, 1, 1]}]})",
+    {"ScaleNegative",
+     "templates/Case.json",
+     R"({"name": "Root", "children": [{"name": "Kid", "scale": [-1, 1, 1]}]})",
      {kCase, "object 'Root/Kid'", "field 'scale'", "above 0"}},
-    {"ScaleOneNumberZero", "templates/Case.json", R"({"name": "Root", "scale": 0})",
+    {"ScaleOneNumberZero",
+     "templates/Case.json",
+     R"({"name": "Root", "scale": 0})",
      {kCase, "object 'Root'", "field 'scale'", "above 0"}},
-    {"ScaleOneNumberBeyondFloat", "templates/Case.json", R"({"name": "Root", "scale": 1e39})",
+    {"ScaleOneNumberBeyondFloat",
+     "templates/Case.json",
+     R"({"name": "Root", "scale": 1e39})",
      {kCase, "object 'Root'", "field 'scale'", "out of range"}},
-    {"ChildrenNotAList", "templates/Case.json", R"({"name": "Root", "children": {}})",
+    {"ChildrenNotAList",
+     "templates/Case.json",
+     R"({"name": "Root", "children": {}})",
      {kCase, "object 'Root'", "'children' must be a list"}},
 
     // Template instances.
-    {"TemplateThatDoesNotExist", "templates/Case.json",
+    {"TemplateThatDoesNotExist",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Nowhere", "name": "Kid"}]})",
      {kCase, "object 'Root/Kid'", "field 'template'", "no template 'Nowhere'"}},
-    {"InstancePathAbsolute", "templates/Case.json",
+    {"InstancePathAbsolute",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "/abs/Part", "name": "Kid"}]})",
      {kCase, "object 'Root/Kid'", "field 'template'", "must be relative"}},
-    {"InstancePathDotDot", "templates/Case.json",
+    {"InstancePathDotDot",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "../templates/Part", "name": "Kid"}]})",
      {kCase, "object 'Root/Kid'", "field 'template'", "must not contain '.' or '..'"}},
-    {"InstancePathBackslash", "templates/Case.json",
+    {"InstancePathBackslash",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "a\\Part", "name": "Kid"}]})",
      {kCase, "object 'Root/Kid'", "field 'template'", "must use '/'"}},
-    {"InstancePathEmptyPart", "templates/Case.json",
+    {"InstancePathEmptyPart",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "a//Part", "name": "Kid"}]})",
      {kCase, "object 'Root/Kid'", "field 'template'", "has an empty part"}},
-    {"UnknownKeyOnInstance", "templates/Case.json",
+    {"UnknownKeyOnInstance",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Part", "name": "Kid", "components": []}]})",
      {kCase, "object 'Root/Kid'", "unknown key 'components' on a template instance"}},
-    {"OverrideOfAMissingComponent", "templates/Case.json",
+    {"OverrideOfAMissingComponent",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Part", "name": "Kid", "overrides": {"Gadget": {"count": 1}}}]})",
      {kCase, "object 'Root/Kid'", "overrides name 'Gadget'"}},
-    {"OverrideOfTheWrongKind", "templates/Case.json",
+    {"OverrideOfTheWrongKind",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Widget", "name": "Kid", "overrides": {"Gadget": {"count": "x"}}}]})",
      {kCase, "object 'Root/Kid'", "field 'Gadget.count'", "expected a whole number"}},
-    {"OverrideOfAnUnknownField", "templates/Case.json",
+    {"OverrideOfAnUnknownField",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Widget", "name": "Kid", "overrides": {"Gadget": {"colour": 1}}}]})",
      {kCase, "object 'Root/Kid'", "field 'Gadget.colour'", "unknown field"}},
-    {"OverrideOfAMissingDescendant", "templates/Case.json",
+    {"OverrideOfAMissingDescendant",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Stand", "name": "Kid", "overrides": {"Arm/Target": {}}}]})",
      {kCase, "object 'Root/Kid'", "overrides name 'Arm/Target'", "the template has no object 'Arm'"},
      {{"templates/Stand.json", kStand}}},
-    {"OverrideOfADescendantWithoutThatType", "templates/Case.json",
+    {"OverrideOfADescendantWithoutThatType",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Stand", "name": "Kid", "overrides": {"Top/Gadget": {"count": 1}}}]})",
      {kCase, "object 'Root/Kid'", "overrides name 'Top/Gadget'", "object 'Top' does not have"},
      {{"templates/Stand.json", kStand}}},
-    {"OverrideOfADescendantsUnknownField", "templates/Case.json",
+    {"OverrideOfADescendantsUnknownField",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Stand", "name": "Kid", "overrides": {"Top/Target": {"colour": 1}}}]})",
      {kCase, "object 'Root/Kid'", "field 'Top/Target.colour'", "unknown field"},
      {{"templates/Stand.json", kStand}}},
-    {"OverrideWithAnEmptyPath", "templates/Case.json",
+    {"OverrideWithAnEmptyPath",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Stand", "name": "Kid", "overrides": {"/Target": {}}}]})",
      {kCase, "object 'Root/Kid'", "overrides name '/Target'"},
      {{"templates/Stand.json", kStand}}},
-    {"TemplateContainsItself", "templates/Case.json",
+    {"TemplateContainsItself",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Case", "name": "Kid"}]})",
      {kCase, "nest too deep", "'Case' contains itself (Case -> Case)"}},
-    {"TemplatesContainEachOther", "templates/Case.json",
+    {"TemplatesContainEachOther",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Other", "name": "Kid"}]})",
      {kCase, "object 'Root/Kid'", "nest too deep", "(Case -> Other -> Case)"},
      {{"templates/Other.json", R"({"name": "Other", "children": [{"template": "Case"}]})"}}},
-    {"BrokenNestedTemplate", "templates/Case.json",
+    {"BrokenNestedTemplate",
+     "templates/Case.json",
      R"({"name": "Root", "children": [{"template": "Inner", "name": "Kid"}]})",
      {kCase, "object 'Root/Kid'", "template 'Inner' is broken", "content/templates/Inner.json",
       "unknown component type 'Gizmo'"},
@@ -219,29 +265,46 @@ const std::vector<Broken> kBroken = {
     {"ChildrenTooDeep", "templates/Case.json", Nested(65, ""), {kCase, "nest more than 64 levels deep"}},
     // Far deeper: refused as the file is read, before anything walks it.
     {"ChildrenFarTooDeep", "templates/Case.json", Nested(30000, ""), {kCase, "values nest more than 256 levels deep"}},
-    {"ListsFarTooDeep", "templates/Case.json", WithGadget(R"("steps": )" + std::string(100000, '[') + std::string(100000, ']')),
+    {"ListsFarTooDeep",
+     "templates/Case.json",
+     WithGadget(R"("steps": )" + std::string(100000, '[') + std::string(100000, ']')),
      {kCase, "values nest more than 256 levels deep"}},
-    {"SceneFarTooDeep", "scenes/case.json", R"({"objects": [)" + Nested(100000, "") + "]}",
+    {"SceneFarTooDeep",
+     "scenes/case.json",
+     R"({"objects": [)" + Nested(100000, "") + "]}",
      {"content/scenes/case.json", "values nest more than 256 levels deep"}},
-    {"ChildrenTooDeepThroughATemplate", "templates/Case.json", Nested(40, R"({"template": "Deep"})"),
+    {"ChildrenTooDeepThroughATemplate",
+     "templates/Case.json",
+     Nested(40, R"({"template": "Deep"})"),
      {kCase, "template 'Deep' is broken", "nest more than 64 levels deep"},
      {{"templates/Deep.json", Nested(30, "")}}},
-    {"TemplatesFanOutTooFar", "templates/Case.json", FanOut("Fan1"), {kCase, "more than 20000 objects in one build"},
-     {{"templates/Fan1.json", FanOut("Fan2")}, {"templates/Fan2.json", FanOut("Fan3")},
-      {"templates/Fan3.json", FanOut("Fan4")}, {"templates/Fan4.json", FanOut("Part")}}},
+    {"TemplatesFanOutTooFar",
+     "templates/Case.json",
+     FanOut("Fan1"),
+     {kCase, "more than 20000 objects in one build"},
+     {{"templates/Fan1.json", FanOut("Fan2")},
+      {"templates/Fan2.json", FanOut("Fan3")},
+      {"templates/Fan3.json", FanOut("Fan4")},
+      {"templates/Fan4.json", FanOut("Part")}}},
 
     // Whole files.
     {"TemplateNotValidJson", "templates/Case.json", R"({"name": "Root",)", {kCase, "not valid JSON"}},
     {"TemplateNotAnObject", "templates/Case.json", R"([{"name": "Root"}])", {kCase, "holds one object"}},
     {"SceneNotValidJson", "scenes/case.json", R"({"objects": [})", {"content/scenes/case.json", "not valid JSON"}},
-    {"SceneUnknownKey", "scenes/case.json", R"({"objects": [], "lights": 1})",
+    {"SceneUnknownKey",
+     "scenes/case.json",
+     R"({"objects": [], "lights": 1})",
      {"content/scenes/case.json", "unknown key 'lights'"}},
-    {"SceneWithoutObjects", "scenes/case.json", R"({"name": "case"})",
+    {"SceneWithoutObjects",
+     "scenes/case.json",
+     R"({"name": "case"})",
      {"content/scenes/case.json", "a scene needs a list of \"objects\""}},
-    {"SceneObjectFieldWrong", "scenes/case.json",
+    {"SceneObjectFieldWrong",
+     "scenes/case.json",
      R"({"objects": [{"name": "Board"}, {"name": "Pins", "children": [{"name": "Pin", "components": [{"type": "Gadget", "count": true}]}]}]})",
      {"content/scenes/case.json", "object 'Pins/Pin'", "field 'Gadget.count'", "expected a whole number"}},
-    {"SceneWithABrokenTemplate", "scenes/case.json",
+    {"SceneWithABrokenTemplate",
+     "scenes/case.json",
      R"({"objects": [{"name": "Board", "children": [{"template": "Inner", "name": "Lane"}]}]})",
      {"content/scenes/case.json", "object 'Board/Lane'", "template 'Inner' is broken", "content/templates/Inner.json",
       "unknown field"},
@@ -287,7 +350,9 @@ TEST_F(ContentTest, OnlyPlainFilesAreRead) {
   const struct {
     const char* file;
     const char* problem;
-  } kCases[] = {{"settings.json", "is a folder, not a file"}, {"pipe.json", "is not a plain file"}, {"none.json", "no such file"}};
+  } kCases[] = {{"settings.json", "is a folder, not a file"},
+                {"pipe.json", "is not a plain file"},
+                {"none.json", "no such file"}};
   for (const auto& c : kCases) {
     try {
       engine::Resources::ReadJson(folder_.content / c.file, std::string("content/") + c.file);
@@ -360,8 +425,9 @@ TEST_F(ContentTest, LinkLoopsAreReportedByTheirResourcePath) {
     std::string text;
     const char* field;
   };
-  for (const Case& c : {Case{R"({"name": "Root", "children": [{"template": "Loop", "name": "Kid"}]})", "field 'template'"},
-                        Case{WithGadget(R"("spawn": "Loop")").c_str(), "field 'Gadget.spawn'"}}) {
+  for (const Case& c :
+       {Case{R"({"name": "Root", "children": [{"template": "Loop", "name": "Kid"}]})", "field 'template'"},
+        Case{WithGadget(R"("spawn": "Loop")").c_str(), "field 'Gadget.spawn'"}}) {
     SCOPED_TRACE(c.field);
     Write("templates/Case.json", c.text);
     try {

@@ -41,7 +41,9 @@ struct EnumNames<data_test::Mood> {
 template <>
 struct RecordFields<data_test::Prize> {
   static void Describe(RecordBuilder<data_test::Prize>& b) {
-    b.Field("id", &data_test::Prize::id).Field("points", &data_test::Prize::points).Field("tint", &data_test::Prize::tint);
+    b.Field("id", &data_test::Prize::id)
+        .Field("points", &data_test::Prize::points)
+        .Field("tint", &data_test::Prize::tint);
   }
 };
 }  // namespace engine

@@ -42,9 +42,9 @@ class SceneLoadingTest : public ContentTest {
 
 TEST_F(SceneLoadingTest, EveryObjectExistsBeforeTheFirstAwake) {
   engine::LoadScene(engine_, resources_, "board");
-  EXPECT_THAT(journal_, ElementsAre("OnDestroy Old", "Awake First finds Last", "OnEnable First",
-                                    "Awake Deep finds First", "OnEnable Deep", "Awake Last finds Middle/Deep",
-                                    "OnEnable Last"));
+  EXPECT_THAT(journal_,
+              ElementsAre("OnDestroy Old", "Awake First finds Last", "OnEnable First", "Awake Deep finds First",
+                          "OnEnable Deep", "Awake Last finds Middle/Deep", "OnEnable Last"));
   EXPECT_EQ(scene().name(), "board");
   EXPECT_EQ(scene().objectCount(), 5u);
   const Gadget* g = scene().Find("Last")->GetComponent<Gadget>();
@@ -107,7 +107,8 @@ class ReadGate {
 };
 
 TEST_F(SceneLoadingTest, BackgroundLoadIsHeldAtNinetyPercentAndSwitchesAtTheEndOfAFrame) {
-  Write("scenes/next.json", R"({"name": "next", "objects": [{"name": "Board", "components": [{"type": "Recorder"}]}]})");
+  Write("scenes/next.json",
+        R"({"name": "next", "objects": [{"name": "Board", "components": [{"type": "Recorder"}]}]})");
   ReadGate gate;
   Poller poller(engine_, journal_);
   engine_.AddSystem(&poller);

@@ -203,8 +203,7 @@ TEST_F(TemplateTest, InstantiateRunsAwakeAndOnEnableInFileOrderAndKeepsTheLocalP
 
   GameObject* rack = resources_.LoadTemplate("Rack")->Instantiate(&holder->transform());
   EXPECT_THAT(journal_, ElementsAre("Awake Rack", "OnEnable Rack", "Awake A", "OnEnable A", "Awake A (disabled)",
-                                    "Awake B", "Awake C misses B", "OnEnable C", "Awake C#2 finds A",
-                                    "OnEnable C#2"));
+                                    "Awake B", "Awake C misses B", "OnEnable C", "Awake C#2 finds A", "OnEnable C#2"));
   EXPECT_EQ(scene().objectCount(), before + 4);
   EXPECT_EQ(rack->transform().parent(), &holder->transform());
   EXPECT_TRUE(Near(rack->transform().localPosition(), {0, 1, 0}));

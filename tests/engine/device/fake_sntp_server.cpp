@@ -44,8 +44,7 @@ uint16_t BoundPort(int fd) {
 
 }  // namespace
 
-FakeSntpServer::FakeSntpServer(Responder responder, int family)
-    : responder_(std::move(responder)), family_(family) {
+FakeSntpServer::FakeSntpServer(Responder responder, int family) : responder_(std::move(responder)), family_(family) {
   socket_ = BindLoopback(family);
   otherSocket_ = BindLoopback(family);
   if (socket_ < 0 || otherSocket_ < 0) return;
@@ -65,9 +64,7 @@ FakeSntpServer::~FakeSntpServer() {
   if (otherSocket_ >= 0) ::close(otherSocket_);
 }
 
-engine::SntpServer FakeSntpServer::address() const {
-  return {family_ == AF_INET6 ? "::1" : "127.0.0.1", port_};
-}
+engine::SntpServer FakeSntpServer::address() const { return {family_ == AF_INET6 ? "::1" : "127.0.0.1", port_}; }
 
 void FakeSntpServer::Hold() {
   std::lock_guard lock(mutex_);
@@ -97,7 +94,8 @@ void FakeSntpServer::Serve() {
     if (::poll(&waiting, 1, 20) <= 0) continue;  // short period so that stop_ is noticed
     sockaddr_storage peer{};
     socklen_t peerSize = sizeof peer;
-    const ssize_t size = ::recvfrom(socket_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&peer), &peerSize);
+    const ssize_t size =
+        ::recvfrom(socket_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&peer), &peerSize);
     if (size < 0) continue;
     const Packet request(buffer.begin(), buffer.begin() + size);
     {
@@ -130,11 +128,11 @@ void WriteTimestamp(Packet& packet, size_t offset, uint64_t timestamp) {
 
 Packet GoodReply(const Packet& request, std::chrono::system_clock::time_point serverTime) {
   Packet reply(48, 0);
-  reply[0] = (0 << 6) | (4 << 3) | 4;  // no leap warning, version 4, server mode
-  reply[1] = 2;                        // stratum: synchronised to a primary server
-  reply[2] = 6;                        // poll interval 2^6 s
+  reply[0] = (0 << 6) | (4 << 3) | 4;    // no leap warning, version 4, server mode
+  reply[1] = 2;                          // stratum: synchronised to a primary server
+  reply[2] = 6;                          // poll interval 2^6 s
   reply[3] = static_cast<uint8_t>(-20);  // precision about 1 us
-  reply[12] = 127;                     // reference id: an IPv4 address, 127.0.0.1
+  reply[12] = 127;                       // reference id: an IPv4 address, 127.0.0.1
   reply[15] = 1;
   const uint64_t now = engine::ToNtpTimestamp(serverTime);
   WriteTimestamp(reply, 16, now - (uint64_t{64} << 32));  // reference: last set 64 s ago

@@ -82,5 +82,7 @@ void WriteTimestamp(Packet& packet, size_t offset, uint64_t timestamp);
 // Readable GoogleTest output for the client's types.
 namespace engine {
 inline void PrintTo(SntpError error, std::ostream* out) { *out << ToString(error); }
-inline void PrintTo(const SntpServer& server, std::ostream* out) { *out << '"' << server.host << "\" port " << server.port; }
+inline void PrintTo(const SntpServer& server, std::ostream* out) {
+  *out << '"' << server.host << "\" port " << server.port;
+}
 }  // namespace engine

@@ -32,8 +32,8 @@ using engine::SntpServer;
 
 const system_clock::time_point kServerTime = sys_days{2031y / May / 1} + 12h + 250ms;
 constexpr auto kTimeout = 300ms;
-constexpr auto kSlack = 3s;                      // "does not hang" margin on top of a timeout
-constexpr auto kConversionError = 1us;           // NTP fractions round down to 2^-32 s, twice
+constexpr auto kSlack = 3s;             // "does not hang" margin on top of a timeout
+constexpr auto kConversionError = 1us;  // NTP fractions round down to 2^-32 s, twice
 
 // ---- ParseSntpServer ----
 
@@ -63,10 +63,24 @@ TEST(ParseSntpServer, ReadsHostAndOptionalPort) {
 
 TEST(ParseSntpServer, NoServerForOffEmptyOrMalformed) {
   const std::string_view cases[] = {
-      "", "   ", "off", "OFF", " Off\n",                                    // no server wanted
-      "time.example:", ":123", "time.example:0", "time.example:65536",      // bad or missing port
-      "time.example:12ab", "time.example:-1", "time.example:+5",
-      "[::1", "[::1]5000", "[]:123", "[::1]:", "[[::1]]:5", "a b:123",      // bad host
+      "",
+      "   ",
+      "off",
+      "OFF",
+      " Off\n",  // no server wanted
+      "time.example:",
+      ":123",
+      "time.example:0",
+      "time.example:65536",  // bad or missing port
+      "time.example:12ab",
+      "time.example:-1",
+      "time.example:+5",
+      "[::1",
+      "[::1]5000",
+      "[]:123",
+      "[::1]:",
+      "[[::1]]:5",
+      "a b:123",  // bad host
   };
   for (const std::string_view text : cases) {
     SCOPED_TRACE(text);
@@ -76,8 +90,16 @@ TEST(ParseSntpServer, NoServerForOffEmptyOrMalformed) {
 
 TEST(IsSntpServerSetting, TellsOffFromMalformed) {
   const std::pair<std::string_view, bool> cases[] = {
-      {"", true}, {"off", true}, {" OFF ", true}, {"time.example", true}, {"[::1]:5000", true},
-      {"time.example:", false}, {"time.example:65536", false}, {"[::1", false}, {"a b:123", false}, {"of f", false},
+      {"", true},
+      {"off", true},
+      {" OFF ", true},
+      {"time.example", true},
+      {"[::1]:5000", true},
+      {"time.example:", false},
+      {"time.example:65536", false},
+      {"[::1", false},
+      {"a b:123", false},
+      {"of f", false},
   };
   for (const auto& [text, setting] : cases) {
     SCOPED_TRACE(text);
@@ -96,7 +118,7 @@ TEST(NtpTimestamp, ConvertsBothErasBothWays) {
   const TimestampCase cases[] = {
       {0x83AA'7E80'0000'0000, sys_days{1970y / January / 1}},
       {0xE98A'F040'8000'0000, sys_days{2024y / February / 29} + 12h + 500ms},
-      {0x8000'0000'0000'0000, sys_days{1968y / January / 20} + 3h + 14min + 8s},   // first of era 0 range
+      {0x8000'0000'0000'0000, sys_days{1968y / January / 20} + 3h + 14min + 8s},  // first of era 0 range
       {0xFFFF'FFFF'C000'0000, sys_days{2036y / February / 7} + 6h + 28min + 15s + 750ms},
       {0x0000'0000'0000'0000, sys_days{2036y / February / 7} + 6h + 28min + 16s},  // era 1 begins
       {0x7FFF'FFFF'0000'0000, sys_days{2104y / February / 26} + 9h + 42min + 23s},
@@ -118,8 +140,8 @@ constexpr std::nullopt_t kSucceeds = std::nullopt;
 
 struct ReplyCase {
   const char* name;
-  Change change;                        // applied to a good reply; empty: sent as is
-  std::optional<SntpError> expected;    // kSucceeds: the query returns the server's time
+  Change change;                      // applied to a good reply; empty: sent as is
+  std::optional<SntpError> expected;  // kSucceeds: the query returns the server's time
   Delivery delivery = Delivery::Direct;
   system_clock::time_point serverTime = kServerTime;
 };
@@ -144,10 +166,14 @@ device_test::Responder RespondFor(const ReplyCase& c) {
     Packet reply = GoodReply(request, c.serverTime);
     if (c.change) c.change(reply, request);
     switch (c.delivery) {
-      case Delivery::Direct: return {{reply, false}};
-      case Delivery::OtherPortOnly: return {{reply, true}};
-      case Delivery::OtherPortFirst: return {{reply, true}, {reply, false}};
-      case Delivery::Silent: return {};
+      case Delivery::Direct:
+        return {{reply, false}};
+      case Delivery::OtherPortOnly:
+        return {{reply, true}};
+      case Delivery::OtherPortFirst:
+        return {{reply, true}, {reply, false}};
+      case Delivery::Silent:
+        return {};
     }
     return {};
   };
@@ -181,7 +207,11 @@ const ReplyCase kReplyCases[] = {
     {"Silence", {}, SntpError::Timeout, Delivery::Silent},
     // A well-formed reply from a server whose clock is far off is no better than none.
     {"DatedTheDayBeforeTheBuild", {}, kSucceeds, Delivery::Direct, engine::PlausibleSntpDates().earliest + 1h},
-    {"DatedBeforeTheBuild", {}, SntpError::ImplausibleDate, Delivery::Direct, engine::PlausibleSntpDates().earliest - 1h},
+    {"DatedBeforeTheBuild",
+     {},
+     SntpError::ImplausibleDate,
+     Delivery::Direct,
+     engine::PlausibleSntpDates().earliest - 1h},
     {"DatedTwentyYearsOn", {}, SntpError::ImplausibleDate, Delivery::Direct, engine::PlausibleSntpDates().latest + 1h},
     {"DatedIn2104", {}, SntpError::ImplausibleDate, Delivery::Direct, sys_days{2104y / February / 1}},
 };

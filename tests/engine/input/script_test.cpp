@@ -47,15 +47,16 @@ TEST_P(RefusedLineTest, NamesTheLine) {
   EXPECT_TRUE(parse.commands.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, RefusedLineTest,
-    testing::Values(RefusedCase{"WaitJustOverADay", "wait 86400.5"}, RefusedCase{"WaitPastIntFrames", "wait 35791395"},
-                    RefusedCase{"WaitOf1e10", "wait 1e10"}, RefusedCase{"DragPastADay", "drag 0.5 0.2 0.5 0.1 1e10"},
-                    RefusedCase{"TapNumberPastInt", "tap ButtonStartGame 99999999999"},
-                    RefusedCase{"TapNumberNegative", "tap ButtonStartGame -1"},
-                    RefusedCase{"TapNumberNotWhole", "tap ButtonStartGame 1.5"},
-                    RefusedCase{"ByteOrderMarkInsideTheText", "\xEF\xBB\xBFwait 1"}),
-    [](const testing::TestParamInfo<RefusedCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, RefusedLineTest,
+                         testing::Values(RefusedCase{"WaitJustOverADay", "wait 86400.5"},
+                                         RefusedCase{"WaitPastIntFrames", "wait 35791395"},
+                                         RefusedCase{"WaitOf1e10", "wait 1e10"},
+                                         RefusedCase{"DragPastADay", "drag 0.5 0.2 0.5 0.1 1e10"},
+                                         RefusedCase{"TapNumberPastInt", "tap ButtonStartGame 99999999999"},
+                                         RefusedCase{"TapNumberNegative", "tap ButtonStartGame -1"},
+                                         RefusedCase{"TapNumberNotWhole", "tap ButtonStartGame 1.5"},
+                                         RefusedCase{"ByteOrderMarkInsideTheText", "\xEF\xBB\xBFwait 1"}),
+                         [](const testing::TestParamInfo<RefusedCase>& p) { return std::string(p.param.name); });
 
 // With short frames a wait of a day lasts more frames than an int counts: it must still run on.
 TEST(ScriptPlayer, WaitOfMoreFramesThanAnIntKeepsWaiting) {

@@ -168,10 +168,12 @@ TEST(Bodies, FollowTheirComponentsAndObjects) {
   };
   // Each change takes the platform away from under a ball that has gone to sleep on it.
   const Row rows[] = {
-      {"platform collider disabled", [](Sim&, engine::Rigidbody&, GameObject& p) { p.GetComponent<engine::BoxCollider>()->SetEnabled(false); }},
+      {"platform collider disabled",
+       [](Sim&, engine::Rigidbody&, GameObject& p) { p.GetComponent<engine::BoxCollider>()->SetEnabled(false); }},
       {"platform deactivated", [](Sim&, engine::Rigidbody&, GameObject& p) { p.SetActive(false); }},
       {"platform destroyed", [](Sim&, engine::Rigidbody&, GameObject& p) { engine::Destroy(&p); }},
-      {"platform made a trigger", [](Sim&, engine::Rigidbody&, GameObject& p) {
+      {"platform made a trigger",
+       [](Sim&, engine::Rigidbody&, GameObject& p) {
          auto* box = p.GetComponent<engine::BoxCollider>();
          box->SetEnabled(false);
          box->isTrigger = true;
@@ -210,11 +212,15 @@ TEST(Bodies, MovingBodyKeepsItsVelocityWhenItsCollidersChange) {
     std::function<void(Sim&, GameObject& cart)> change;
   };
   const Row rows[] = {
-      {"a part destroyed", [](Sim&, GameObject& cart) { engine::DestroyImmediate(&cart.transform().GetChild(0).gameObject()); }},
-      {"a part added", [](Sim& sim, GameObject& cart) {
-         sim.Object("Extra", {0.0f, 0.6f, 0.0f}, &cart.transform()).AddComponent<engine::SphereCollider>()->radius = 0.2f;
+      {"a part destroyed",
+       [](Sim&, GameObject& cart) { engine::DestroyImmediate(&cart.transform().GetChild(0).gameObject()); }},
+      {"a part added",
+       [](Sim& sim, GameObject& cart) {
+         sim.Object("Extra", {0.0f, 0.6f, 0.0f}, &cart.transform()).AddComponent<engine::SphereCollider>()->radius =
+             0.2f;
        }},
-      {"a part switched off", [](Sim&, GameObject& cart) { cart.transform().GetChild(1).gameObject().SetActive(false); }},
+      {"a part switched off",
+       [](Sim&, GameObject& cart) { cart.transform().GetChild(1).gameObject().SetActive(false); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -35,7 +35,8 @@ std::string Hull(const std::string& points) { return R"({"type": "ConvexCollider
 std::string ManyPoints(int n) {
   std::string text = "[";
   for (int i = 0; i < n; ++i) {
-    text += (i ? ", [" : "[") + std::to_string(i % 7) + ", " + std::to_string(i % 5) + ", " + std::to_string(i % 3) + "]";
+    text +=
+        (i ? ", [" : "[") + std::to_string(i % 7) + ", " + std::to_string(i % 5) + ", " + std::to_string(i % 3) + "]";
   }
   return text + "]";
 }
@@ -43,23 +44,32 @@ std::string ManyPoints(int n) {
 const Values kRefused[] = {
     {"HullWithoutPoints", R"({"type": "ConvexCollider"})", "ConvexCollider.points", "at least 4 points, found 0"},
     {"HullWithEmptyPoints", Hull("[]"), "ConvexCollider.points", "at least 4 points, found 0"},
-    {"HullOfThreePoints", Hull("[[0, 0, 0], [1, 0, 0], [0, 1, 0]]"), "ConvexCollider.points", "at least 4 points, found 3"},
-    {"HullOfOnePointRepeated", Hull("[[1, 1, 1], [1, 1, 1], [1, 1, 1], [1, 1, 1]]"), "ConvexCollider.points", "in one plane"},
+    {"HullOfThreePoints", Hull("[[0, 0, 0], [1, 0, 0], [0, 1, 0]]"), "ConvexCollider.points",
+     "at least 4 points, found 3"},
+    {"HullOfOnePointRepeated", Hull("[[1, 1, 1], [1, 1, 1], [1, 1, 1], [1, 1, 1]]"), "ConvexCollider.points",
+     "in one plane"},
     {"HullOnALine", Hull("[[0, 0, 0], [1, 0, 0], [2, 0, 0], [3, 0, 0]]"), "ConvexCollider.points", "in one plane"},
-    {"HullInAPlane", Hull("[[0, 0, 0], [1, 0, 0], [0, 1, 0], [1, 1, 0], [0.5, 0.5, 0]]"), "ConvexCollider.points", "in one plane"},
+    {"HullInAPlane", Hull("[[0, 0, 0], [1, 0, 0], [0, 1, 0], [1, 1, 0], [0.5, 0.5, 0]]"), "ConvexCollider.points",
+     "in one plane"},
     {"HullOfTooManyPoints", Hull(ManyPoints(257)), "ConvexCollider.points", "at most 256 points, found 257"},
-    {"HullPointBeyondFloat", Hull("[[0, 0, 0], [1, 0, 0], [0, 1e39, 0], [0, 0, 1]]"), "ConvexCollider.points[2]", "out of range"},
+    {"HullPointBeyondFloat", Hull("[[0, 0, 0], [1, 0, 0], [0, 1e39, 0], [0, 0, 1]]"), "ConvexCollider.points[2]",
+     "out of range"},
     {"MassZero", R"({"type": "Rigidbody", "mass": 0})", "Rigidbody.mass", "must be above 0"},
     {"MassNegative", R"({"type": "Rigidbody", "mass": -2.5})", "Rigidbody.mass", "must be above 0"},
     {"MassBeyondFloat", R"({"type": "Rigidbody", "mass": 1e39})", "Rigidbody.mass", "out of range"},
     {"SphereRadiusZero", R"({"type": "SphereCollider", "radius": 0})", "SphereCollider.radius", "must be above 0"},
-    {"SphereRadiusNegative", R"({"type": "SphereCollider", "radius": -0.5})", "SphereCollider.radius", "must be above 0"},
+    {"SphereRadiusNegative", R"({"type": "SphereCollider", "radius": -0.5})", "SphereCollider.radius",
+     "must be above 0"},
     {"CapsuleRadiusZero", R"({"type": "CapsuleCollider", "radius": 0})", "CapsuleCollider.radius", "must be above 0"},
-    {"CapsuleHeightNegative", R"({"type": "CapsuleCollider", "height": -1})", "CapsuleCollider.height", "must not be below 0"},
-    {"CylinderRadiusNegative", R"({"type": "CylinderCollider", "radius": -1})", "CylinderCollider.radius", "must be above 0"},
-    {"CylinderHeightZero", R"({"type": "CylinderCollider", "height": 0})", "CylinderCollider.height", "must be above 0"},
+    {"CapsuleHeightNegative", R"({"type": "CapsuleCollider", "height": -1})", "CapsuleCollider.height",
+     "must not be below 0"},
+    {"CylinderRadiusNegative", R"({"type": "CylinderCollider", "radius": -1})", "CylinderCollider.radius",
+     "must be above 0"},
+    {"CylinderHeightZero", R"({"type": "CylinderCollider", "height": 0})", "CylinderCollider.height",
+     "must be above 0"},
     {"BoxFlat", R"({"type": "BoxCollider", "size": [1, 0, 1]})", "BoxCollider.size", "must be above 0 on every axis"},
-    {"BoxNegative", R"({"type": "BoxCollider", "size": [1, 1, -1]})", "BoxCollider.size", "must be above 0 on every axis"},
+    {"BoxNegative", R"({"type": "BoxCollider", "size": [1, 1, -1]})", "BoxCollider.size",
+     "must be above 0 on every axis"},
 };
 
 class ColliderValuesTest : public testing::TestWithParam<Values> {

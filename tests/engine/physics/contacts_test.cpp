@@ -176,7 +176,8 @@ TEST(Bounciness, HowTheTwoSidesCombineDecidesTheRebound) {
       {"floor fully bouncy, maximum", 0.0f, BounceCombine::Average, 1.0f, BounceCombine::Maximum, 0.8f, 1.02f},
       {"neither bouncy", 0.0f, BounceCombine::Average, 0.0f, BounceCombine::Average, 0.0f, 0.05f},
       {"ball fully bouncy, minimum", 1.0f, BounceCombine::Minimum, 0.0f, BounceCombine::Average, 0.0f, 0.05f},
-      {"ball fully bouncy, multiplied by none", 1.0f, BounceCombine::Multiply, 0.0f, BounceCombine::Average, 0.0f, 0.05f},
+      {"ball fully bouncy, multiplied by none", 1.0f, BounceCombine::Multiply, 0.0f, BounceCombine::Average, 0.0f,
+       0.05f},
       // 0.5 on average: it comes back at half the speed, a quarter of the height.
       {"ball fully bouncy, averaged", 1.0f, BounceCombine::Average, 0.0f, BounceCombine::Average, 0.15f, 0.3f},
   };
@@ -280,7 +281,9 @@ TEST(DestroyedInCallbacks, AContactWithAnObjectDestroyedByAnEarlierCallbackOfThe
     auto& b = sim.Ball("B", {2.0f, 1.5f, 0.0f});
     std::map<std::string, int> told;
     for (engine::Rigidbody* rb : {&a, &b}) {
-      sim.Probe(*rb).onCollision = [&](ContactProbe& self, const engine::Collision&) { ++told[self.gameObject().name()]; };
+      sim.Probe(*rb).onCollision = [&](ContactProbe& self, const engine::Collision&) {
+        ++told[self.gameObject().name()];
+      };
     }
     std::string spared;
     sim.Probe(floor).onCollision = [&](ContactProbe&, const engine::Collision& c) {

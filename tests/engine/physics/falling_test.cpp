@@ -13,7 +13,7 @@ using engine::GameObject;
 
 TEST(Falling, BallTouchesDownAtItsFallTimeThenRestsOnTheFloorAndSleeps) {
   struct Row {
-    float drop;    // gap between the ball's bottom and the floor (m)
+    float drop;  // gap between the ball's bottom and the floor (m)
     float radius;
     float floorTop;
   };
@@ -53,7 +53,11 @@ TEST(Falling, EachColliderShapeRestsAtItsOwnSize) {
   };
   const glm::quat lying = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
   const Row rows[] = {
-      {"box", [](GameObject& o) { o.AddComponent<engine::BoxCollider>()->size = {1.0f, 0.5f, 2.0f}; }, 0.25f},
+      {"box",
+       [](GameObject& o) {
+         o.AddComponent<engine::BoxCollider>()->size = {1.0f, 0.5f, 2.0f};
+       },
+       0.25f},
       {"box stretched by its scale",
        [](GameObject& o) {
          o.transform().SetLocalScale({1.0f, 3.0f, 1.0f});
@@ -131,7 +135,7 @@ TEST(Falling, ConvexHullRestsOnItsLowestPoints) {
   GameObject& o = sim.Object("Wedge", {0.0f, 0.3f, 0.0f});
   o.AddComponent<engine::Rigidbody>();
   auto* hull = o.AddComponent<engine::ConvexCollider>();
-  hull->points = {{-0.5f, 0.0f, -0.5f}, {0.5f, 0.0f, -0.5f}, {-0.5f, 0.0f, 0.5f},
+  hull->points = {{-0.5f, 0.0f, -0.5f}, {0.5f, 0.0f, -0.5f},  {-0.5f, 0.0f, 0.5f},
                   {0.5f, 0.0f, 0.5f},   {-0.5f, 0.6f, -0.5f}, {0.5f, 0.6f, -0.5f}};
 
   sim.Simulate(4.0);

@@ -13,7 +13,8 @@ using engine::GameObject;
 enum class Mover { FixedCollider, KinematicBody };
 const char* Name(Mover m) { return m == Mover::FixedCollider ? "fixed collider" : "kinematic body"; }
 
-engine::BoxCollider& MovingBox(Sim& sim, Mover how, const std::string& name, const glm::vec3& at, const glm::vec3& size) {
+engine::BoxCollider& MovingBox(Sim& sim, Mover how, const std::string& name, const glm::vec3& at,
+                               const glm::vec3& size) {
   GameObject& o = sim.Object(name, at);
   if (how == Mover::KinematicBody) o.AddComponent<engine::Rigidbody>()->isKinematic = true;
   auto* box = o.AddComponent<engine::BoxCollider>();
@@ -40,7 +41,9 @@ TEST(MovingColliders, SlidingWallPushesARestingBallAhead) {
       // The wall slides along +x at 1.5 m/s for 3 s: its face ends at x = 2.6.
       engine::Transform& t = wall.transform();
       const double start = sim.engine.time().time;
-      auto slide = [&] { t.SetPosition({-2.0f + speed * static_cast<float>(sim.engine.time().time - start), 0.6f, 0.0f}); };
+      auto slide = [&] {
+        t.SetPosition({-2.0f + speed * static_cast<float>(sim.engine.time().time - start), 0.6f, 0.0f});
+      };
       bool sliding = inFixedUpdate;
       wall.gameObject().AddComponent<FixedHook>([&] {
         if (sliding) slide();

@@ -25,15 +25,15 @@ inline constexpr float kG = 9.81f;     // the world's default gravity, downwards
 
 // One contact as a probe saw it; names are copied because the other side may be gone later.
 struct ContactRecord {
-  std::string other;             // name of Collision::gameObject
-  std::string otherCollider;     // name of the object the other collider sits on
+  std::string other;          // name of Collision::gameObject
+  std::string otherCollider;  // name of the object the other collider sits on
   bool otherHasRigidbody = false;
   engine::Collider* collider = nullptr;
   engine::Rigidbody* rigidbody = nullptr;
   glm::vec3 relativeVelocity{0.0f};
   glm::vec3 point{0.0f};
   glm::vec3 normal{0.0f};
-  double time = 0;               // game time of the step that found it
+  double time = 0;  // game time of the step that found it
   bool inFixedStep = false;
   glm::vec3 selfPosition{0.0f};  // where the probe's object was when it was told
   glm::vec3 selfVelocity{0.0f};  // its body's velocity then (zero without a Rigidbody)
@@ -103,7 +103,8 @@ class Sim {
   }
 
   // A fixed box collider whose top face is at y = top.
-  engine::BoxCollider& Floor(float top = 0.0f, const glm::vec3& size = {40.0f, 1.0f, 40.0f}, const std::string& name = "Floor") {
+  engine::BoxCollider& Floor(float top = 0.0f, const glm::vec3& size = {40.0f, 1.0f, 40.0f},
+                             const std::string& name = "Floor") {
     engine::GameObject& o = Object(name, {0.0f, top - size.y * 0.5f, 0.0f});
     auto* box = o.AddComponent<engine::BoxCollider>();
     box->size = size;

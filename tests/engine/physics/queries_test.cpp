@@ -109,7 +109,8 @@ TEST(Raycast, AsSteppedSeesOnlyWhatTheLastStepBuilt) {
   for (int i = 0; i < 2; ++i) {
     const auto seen = sim.physics.RaycastAsStepped({0, 0, 0}, {1, 0, 0}, 100.0f, all);
     ASSERT_TRUE(seen.has_value());
-    EXPECT_EQ(seen->gameObject->name(), "Old") << "the new wall waits for the next step, however often it is looked for";
+    EXPECT_EQ(seen->gameObject->name(), "Old")
+        << "the new wall waits for the next step, however often it is looked for";
   }
   sim.Steps(1);
   EXPECT_EQ(sim.physics.RaycastAsStepped({0, 0, 0}, {1, 0, 0}, 100.0f, all)->gameObject->name(), "New");
@@ -119,10 +120,10 @@ TEST(OverlapSphere, ReturnsWhatTouchesOrLiesInsideAndNothingWhollyOutside) {
   // The sphere: centre at the origin, 2 m.
   Sim sim;
   sim.Box("Inside", {0.5f, 0.5f, 0.0f}, glm::vec3(0.5f));
-  sim.Box("Touching", {2.499f, 0.0f, 0.0f}, glm::vec3(1.0f));      // near face 1 mm inside
-  sim.Box("HairOutside", {2.51f, 0.0f, 0.0f}, glm::vec3(1.0f));    // near face 1 cm outside
-  sim.Box("Clear", {0.0f, 0.0f, 3.0f}, glm::vec3(1.0f));           // near face at 2.5 m
-  sim.Box("OffTheCorner", {1.8f, 1.8f, 0.0f}, glm::vec3(0.5f));   // nearest corner 2.19 m away
+  sim.Box("Touching", {2.499f, 0.0f, 0.0f}, glm::vec3(1.0f));    // near face 1 mm inside
+  sim.Box("HairOutside", {2.51f, 0.0f, 0.0f}, glm::vec3(1.0f));  // near face 1 cm outside
+  sim.Box("Clear", {0.0f, 0.0f, 3.0f}, glm::vec3(1.0f));         // near face at 2.5 m
+  sim.Box("OffTheCorner", {1.8f, 1.8f, 0.0f}, glm::vec3(0.5f));  // nearest corner 2.19 m away
   sim.Box("AroundTheCentre", {0.0f, -1.5f, 0.0f}, {0.5f, 4.0f, 0.5f});
   auto& zone = sim.Box("Zone", {0.0f, 0.0f, -1.9f}, glm::vec3(0.5f));
   zone.isTrigger = true;

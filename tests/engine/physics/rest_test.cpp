@@ -23,7 +23,8 @@ struct EventLog {
       lines.push_back(std::to_string(engine::Engine::time().fixedTime) + " " + self + " hit " + c.gameObject->name());
     };
     probe.onTrigger = [this, self](ContactProbe&, engine::Collider& c) {
-      lines.push_back(std::to_string(engine::Engine::time().fixedTime) + " " + self + " entered by " + c.gameObject().name());
+      lines.push_back(std::to_string(engine::Engine::time().fixedTime) + " " + self + " entered by " +
+                      c.gameObject().name());
     };
   }
 };
@@ -50,7 +51,8 @@ struct RestScenario {
     EventLog events;
     events.Watch(sim.Probe(sim.Floor()));
     std::vector<engine::Rigidbody*> bodies;
-    for (int i = 0; i < 3; ++i) bodies.push_back(&Crate(sim, "Crate" + std::to_string(i), {0.6f * static_cast<float>(i), 0.3f, 0.0f}));
+    for (int i = 0; i < 3; ++i)
+      bodies.push_back(&Crate(sim, "Crate" + std::to_string(i), {0.6f * static_cast<float>(i), 0.3f, 0.0f}));
     auto& ball = sim.Ball("Ball", {-3.0f, 0.25f, 0.0f}, 0.25f, 2.0f);
     bodies.push_back(&ball);
     for (auto* rb : bodies) events.Watch(sim.Probe(*rb));
@@ -103,11 +105,13 @@ TEST(AtRest, BodyTakenOutAndPutBackIsToldOfItsContactAgain) {
     size_t contactsWithAStepBetween;  // with the one from the first landing
   };
   const std::vector<Case> cases = {
-      {"collider disabled and enabled", [](engine::Rigidbody& rb) { rb.gameObject().GetComponent<engine::BoxCollider>()->SetEnabled(false); },
+      {"collider disabled and enabled",
+       [](engine::Rigidbody& rb) { rb.gameObject().GetComponent<engine::BoxCollider>()->SetEnabled(false); },
        [](engine::Rigidbody& rb) { rb.gameObject().GetComponent<engine::BoxCollider>()->SetEnabled(true); }, 2},
       // For that step the crate is a fixed collider of its own, and the floor, woken by the crate's
       // removal, meets it: a contact of its own.
-      {"rigidbody disabled and enabled", [](engine::Rigidbody& rb) { rb.SetEnabled(false); }, [](engine::Rigidbody& rb) { rb.SetEnabled(true); }, 3},
+      {"rigidbody disabled and enabled", [](engine::Rigidbody& rb) { rb.SetEnabled(false); },
+       [](engine::Rigidbody& rb) { rb.SetEnabled(true); }, 3},
       {"object deactivated and activated", [](engine::Rigidbody& rb) { rb.gameObject().SetActive(false); },
        [](engine::Rigidbody& rb) { rb.gameObject().SetActive(true); }, 2},
   };
@@ -116,7 +120,8 @@ TEST(AtRest, BodyTakenOutAndPutBackIsToldOfItsContactAgain) {
   for (const Case& c : cases) {
     for (const int count : {1, 6}) {
       for (const bool stepBetween : {false, true}) {
-        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(count) + (stepBetween ? " crates, a step between" : " crates, no step between"));
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(count) +
+                     (stepBetween ? " crates, a step between" : " crates, no step between"));
         Sim sim;
         auto& floor = sim.Floor();
         auto& onFloor = sim.Probe(floor);
@@ -172,7 +177,9 @@ TEST(AtRest, RackRemovedTogetherLeavesNothingInTheWay) {
     sim.Floor();
     sim.Box("Wall", {6.0f, 0.5f, 0.0f}, {0.5f, 1.0f, 4.0f});
     std::vector<GameObject*> rack;
-    for (int i = 0; i < 6; ++i) rack.push_back(&Crate(sim, "Crate" + std::to_string(i), {0.6f * static_cast<float>(i), 0.25f, 0.0f}).gameObject());
+    for (int i = 0; i < 6; ++i)
+      rack.push_back(
+          &Crate(sim, "Crate" + std::to_string(i), {0.6f * static_cast<float>(i), 0.25f, 0.0f}).gameObject());
     auto& top = Crate(sim, "Top", {1.2f, 0.75f, 0.0f});
     auto& ball = sim.Ball("Ball", {-3.0f, 0.25f, 0.0f}, 0.25f, 2.0f);
     auto& onBall = sim.Probe(ball);

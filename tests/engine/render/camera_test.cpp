@@ -39,21 +39,22 @@ TEST_P(CameraShapeTest, VerticalFieldOfView) {
 
 // At 9:16 a 50 degree view shows tan(h/2) = 0.2623 across. A level height of 0.6 is a 61.93
 // degree view at the composed shape and wider, and widens with the view on narrower screens.
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, CameraShapeTest,
-    testing::Values(ShapeCase{"NoFitTablet", 0.0f, 0.0f, 0.0f, 0.75f, 50.0f}, ShapeCase{"NoFitTallPhone", 0.0f, 0.0f, 0.0f, 9.0f / 21.0f, 50.0f},
-                    ShapeCase{"FitAtItsOwnShape", 0.5625f, 0.0f, 0.0f, 0.5625f, 50.0f},
-                    ShapeCase{"WiderScreenKeepsTheView", 0.5625f, 0.0f, 0.0f, 0.75f, 50.0f},
-                    ShapeCase{"TallPhoneWidens", 0.5625f, 0.0f, 0.0f, 9.0f / 21.0f, 62.94f},
-                    ShapeCase{"LevelWidthRules", 0.5625f, 0.0f, 0.375f, 0.5625f, 67.4f},
-                    ShapeCase{"LevelWidthNarrowerThanTheView", 0.5625f, 0.0f, 0.1f, 0.75f, 50.0f},
-                    ShapeCase{"LevelHeightRules", 0.5625f, 0.6f, 0.0f, 0.5625f, 61.93f},
-                    ShapeCase{"LevelHeightOnAWiderScreen", 0.5625f, 0.6f, 0.0f, 0.75f, 61.93f},
-                    ShapeCase{"LevelHeightWidensOnATallPhone", 0.5625f, 0.6f, 0.0f, 9.0f / 21.0f, 76.44f},
-                    ShapeCase{"LevelHeightBelowTheView", 0.5625f, 0.3f, 0.0f, 0.5625f, 50.0f},
-                    ShapeCase{"LevelWidthOverLevelHeight", 0.5625f, 0.6f, 0.375f, 0.5625f, 67.4f},
-                    ShapeCase{"BrokenAspect", 0.5625f, 0.6f, 0.375f, 0.0f, 50.0f}),
-    [](const testing::TestParamInfo<ShapeCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, CameraShapeTest,
+                         testing::Values(ShapeCase{"NoFitTablet", 0.0f, 0.0f, 0.0f, 0.75f, 50.0f},
+                                         ShapeCase{"NoFitTallPhone", 0.0f, 0.0f, 0.0f, 9.0f / 21.0f, 50.0f},
+                                         ShapeCase{"FitAtItsOwnShape", 0.5625f, 0.0f, 0.0f, 0.5625f, 50.0f},
+                                         ShapeCase{"WiderScreenKeepsTheView", 0.5625f, 0.0f, 0.0f, 0.75f, 50.0f},
+                                         ShapeCase{"TallPhoneWidens", 0.5625f, 0.0f, 0.0f, 9.0f / 21.0f, 62.94f},
+                                         ShapeCase{"LevelWidthRules", 0.5625f, 0.0f, 0.375f, 0.5625f, 67.4f},
+                                         ShapeCase{"LevelWidthNarrowerThanTheView", 0.5625f, 0.0f, 0.1f, 0.75f, 50.0f},
+                                         ShapeCase{"LevelHeightRules", 0.5625f, 0.6f, 0.0f, 0.5625f, 61.93f},
+                                         ShapeCase{"LevelHeightOnAWiderScreen", 0.5625f, 0.6f, 0.0f, 0.75f, 61.93f},
+                                         ShapeCase{"LevelHeightWidensOnATallPhone", 0.5625f, 0.6f, 0.0f, 9.0f / 21.0f,
+                                                   76.44f},
+                                         ShapeCase{"LevelHeightBelowTheView", 0.5625f, 0.3f, 0.0f, 0.5625f, 50.0f},
+                                         ShapeCase{"LevelWidthOverLevelHeight", 0.5625f, 0.6f, 0.375f, 0.5625f, 67.4f},
+                                         ShapeCase{"BrokenAspect", 0.5625f, 0.6f, 0.375f, 0.0f, 50.0f}),
+                         [](const testing::TestParamInfo<ShapeCase>& p) { return std::string(p.param.name); });
 
 TEST(CameraShape, NarrowerScreensShowAtLeastTheComposedWidth) {
   engine::Camera camera;
@@ -61,7 +62,8 @@ TEST(CameraShape, NarrowerScreensShowAtLeastTheComposedWidth) {
   camera.minHalfWidthTan = 0.3f;
   for (float aspect : {0.75f, 0.5625f, 0.5f, 9.0f / 21.0f, 0.4f}) {
     EXPECT_GE(HalfWidthTan(camera, aspect), 0.3f - 1e-5f) << aspect;
-    EXPECT_GE(HalfWidthTan(camera, aspect), std::tan(glm::radians(25.0f)) * std::min(aspect, 0.5625f) - 1e-5f) << aspect;
+    EXPECT_GE(HalfWidthTan(camera, aspect), std::tan(glm::radians(25.0f)) * std::min(aspect, 0.5625f) - 1e-5f)
+        << aspect;
   }
 }
 

@@ -22,7 +22,8 @@ TEST(MeshShapes, ARegisteredShapeIsBuiltByName) {
     const float side = in.Length("side", 1.0f);
     engine::Box(m, glm::vec3(0.0f), glm::vec3(side, 0.1f, side), in.BaseColour());
   });
-  const engine::MeshData m = engine::BuildMesh({{"shape", "testTile"}, {"side", 2}, {"gloss", 0.5}, {"castShadows", false}}, kFile);
+  const engine::MeshData m =
+      engine::BuildMesh({{"shape", "testTile"}, {"side", 2}, {"gloss", 0.5}, {"castShadows", false}}, kFile);
   EXPECT_EQ(m.vertices.size(), 24u);
   EXPECT_FLOAT_EQ(m.gloss, 0.5f);
   EXPECT_FALSE(m.castShadows);
@@ -44,8 +45,8 @@ TEST(MeshShapes, RegisteredMarksAreDrawnOnTheBox) {
     engine::Box(m, offset - glm::vec3(0.1f), offset + glm::vec3(0.1f), color);
   });
   const engine::MeshData plain = engine::BuildMesh({{"shape", "roundedBox"}, {"size", {2, 1, 0.3}}}, kFile);
-  const engine::MeshData marked =
-      engine::BuildMesh({{"shape", "roundedBox"}, {"size", {2, 1, 0.3}}, {"marks", "testDots"}, {"markColor", "#ff0000"}}, kFile);
+  const engine::MeshData marked = engine::BuildMesh(
+      {{"shape", "roundedBox"}, {"size", {2, 1, 0.3}}, {"marks", "testDots"}, {"markColor", "#ff0000"}}, kFile);
   EXPECT_EQ(seen, glm::vec3(2, 1, 0.3f));
   ASSERT_EQ(marked.vertices.size(), plain.vertices.size() + 24);
   EXPECT_EQ(marked.vertices.back().color, glm::vec4(1, 0, 0, 1));
@@ -74,13 +75,15 @@ TEST_P(UnknownNameTest, IsRefusedNamingTheField) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, UnknownNameTest,
-                         testing::Values(UnknownCase{"Shape", {{"shape", "teapot"}}, "shape", "unknown shape 'teapot'"},
-                                         UnknownCase{"NoShape", {{"size", 1}}, "shape", "needs a \"shape\""},
-                                         UnknownCase{"Marks", {{"shape", "roundedBox"}, {"marks", "wobble"}}, "marks", "unknown marks 'wobble' ("},
-                                         UnknownCase{"MarksListed", {{"shape", "roundedBox"}, {"marks", "wobble"}}, "marks", "testDots"},
-                                         UnknownCase{"MarksNotAName", {{"shape", "roundedBox"}, {"marks", 2}}, "marks", "named by a string"}),
-                         [](const testing::TestParamInfo<UnknownCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnknownNameTest,
+    testing::Values(
+        UnknownCase{"Shape", {{"shape", "teapot"}}, "shape", "unknown shape 'teapot'"},
+        UnknownCase{"NoShape", {{"size", 1}}, "shape", "needs a \"shape\""},
+        UnknownCase{"Marks", {{"shape", "roundedBox"}, {"marks", "wobble"}}, "marks", "unknown marks 'wobble' ("},
+        UnknownCase{"MarksListed", {{"shape", "roundedBox"}, {"marks", "wobble"}}, "marks", "testDots"},
+        UnknownCase{"MarksNotAName", {{"shape", "roundedBox"}, {"marks", 2}}, "marks", "named by a string"}),
+    [](const testing::TestParamInfo<UnknownCase>& p) { return std::string(p.param.name); });
 
 // Material files: a colour, a glow and the one pattern with its fields; anything else is refused
 // by name.
@@ -117,19 +120,23 @@ TEST_P(MaterialTest, IsReadOrRefusedNamingTheField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Materials, MaterialTest,
-    testing::Values(MaterialCase{"Boards", {{"color", "#155c33"}, {"pattern", "boards"}, {"plank", 0.3}, {"guide", 2}, {"border", kBorder}}, "", ""},
-                    MaterialCase{"BoardsOfDefaultPlanks", {{"pattern", "boards"}, {"border", kBorder}}, "", ""},
-                    MaterialCase{"Plain", {{"color", "#155c33"}, {"emissive", 0.5}}, "", ""},
-                    MaterialCase{"BoardsWithoutBorder", {{"pattern", "boards"}}, "border", "needs a \"border\""},
-                    MaterialCase{"BorderFalling", {{"pattern", "boards"}, {"border", {5.56, 5.36, 6.0}}}, "border", "must rise"},
-                    MaterialCase{"BorderOfTwo", {{"pattern", "boards"}, {"border", {5.36, 5.56}}}, "border", "3 numbers"},
-                    MaterialCase{"PlankOfNoWidth", {{"pattern", "boards"}, {"border", kBorder}, {"plank", 0}}, "plank", "above 0"},
-                    MaterialCase{"BoardFieldWithoutPattern", {{"guide", 1.5}}, "guide", "has no \"pattern\""},
-                    MaterialCase{"PatternAPath", {{"pattern", "../../etc"}}, "pattern", "unknown pattern \"../../etc\""},
-                    MaterialCase{"PatternNotAName", {{"pattern", 1}}, "pattern", "unknown pattern 1"},
-                    MaterialCase{"UnknownField", {{"colour", "#ffffff"}}, "colour", "not a field of a material"},
-                    MaterialCase{"GlowBeyondOne", {{"emissive", 7}}, "emissive", "from 0 to 1"},
-                    MaterialCase{"ColourUnreadable", {{"color", "green"}}, "color", "expected a colour"}),
+    testing::Values(
+        MaterialCase{"Boards",
+                     {{"color", "#155c33"}, {"pattern", "boards"}, {"plank", 0.3}, {"guide", 2}, {"border", kBorder}},
+                     "",
+                     ""},
+        MaterialCase{"BoardsOfDefaultPlanks", {{"pattern", "boards"}, {"border", kBorder}}, "", ""},
+        MaterialCase{"Plain", {{"color", "#155c33"}, {"emissive", 0.5}}, "", ""},
+        MaterialCase{"BoardsWithoutBorder", {{"pattern", "boards"}}, "border", "needs a \"border\""},
+        MaterialCase{"BorderFalling", {{"pattern", "boards"}, {"border", {5.56, 5.36, 6.0}}}, "border", "must rise"},
+        MaterialCase{"BorderOfTwo", {{"pattern", "boards"}, {"border", {5.36, 5.56}}}, "border", "3 numbers"},
+        MaterialCase{"PlankOfNoWidth", {{"pattern", "boards"}, {"border", kBorder}, {"plank", 0}}, "plank", "above 0"},
+        MaterialCase{"BoardFieldWithoutPattern", {{"guide", 1.5}}, "guide", "has no \"pattern\""},
+        MaterialCase{"PatternAPath", {{"pattern", "../../etc"}}, "pattern", "unknown pattern \"../../etc\""},
+        MaterialCase{"PatternNotAName", {{"pattern", 1}}, "pattern", "unknown pattern 1"},
+        MaterialCase{"UnknownField", {{"colour", "#ffffff"}}, "colour", "not a field of a material"},
+        MaterialCase{"GlowBeyondOne", {{"emissive", 7}}, "emissive", "from 0 to 1"},
+        MaterialCase{"ColourUnreadable", {{"color", "green"}}, "color", "expected a colour"}),
     [](const testing::TestParamInfo<MaterialCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -12,12 +12,14 @@ namespace {
 using engine::Quality;
 
 TEST(Quality, NamesReadBackAndNothingElseIsATier) {
-  for (Quality q : {Quality::Low, Quality::Medium, Quality::High}) EXPECT_EQ(engine::ParseQuality(engine::QualityName(q)), q);
+  for (Quality q : {Quality::Low, Quality::Medium, Quality::High})
+    EXPECT_EQ(engine::ParseQuality(engine::QualityName(q)), q);
   for (const char* wrong : {"", "Low", "ultra", "high "}) EXPECT_FALSE(engine::ParseQuality(wrong)) << wrong;
 }
 
 TEST(Quality, EachTierCostsLessThanTheOneAbove) {
-  const auto low = engine::SettingsFor(Quality::Low), medium = engine::SettingsFor(Quality::Medium), high = engine::SettingsFor(Quality::High);
+  const auto low = engine::SettingsFor(Quality::Low), medium = engine::SettingsFor(Quality::Medium),
+             high = engine::SettingsFor(Quality::High);
   EXPECT_EQ(low.samples, 0) << "no multisampling on low";
   EXPECT_LT(low.samples, medium.samples);
   EXPECT_LE(medium.samples, high.samples);
@@ -37,7 +39,8 @@ TEST(Quality, SoftwareStartsLowStrongGpusHighAndEveryOtherGpuMedium) {
            {"llvmpipe (LLVM 15.0.6, 256 bits)", Quality::Low},
            {"softpipe", Quality::Low},
            {"Google SwiftShader", Quality::Low},
-           {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)", Quality::Low},
+           {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)",
+            Quality::Low},
            // Phones known to be strong.
            {"Adreno (TM) 650", Quality::High},
            {"Adreno (TM) 640", Quality::High},
@@ -83,7 +86,8 @@ TEST(QualityGovernor, StepsDownOnlyWhenMostFramesOfAWindowRunLong) {
   };
   auto window = [](double slowShare, double slow = 0.05, double fast = 0.016) {
     std::vector<double> w;
-    for (int i = 0; i < engine::QualityGovernor::kWindow; ++i) w.push_back(i < slowShare * engine::QualityGovernor::kWindow ? slow : fast);
+    for (int i = 0; i < engine::QualityGovernor::kWindow; ++i)
+      w.push_back(i < slowShare * engine::QualityGovernor::kWindow ? slow : fast);
     return w;
   };
   auto join = [](std::vector<std::vector<double>> parts) {
@@ -97,8 +101,8 @@ TEST(QualityGovernor, StepsDownOnlyWhenMostFramesOfAWindowRunLong) {
       {"a slow window steps down once", Quality::High, window(1), Quality::Medium},
       {"two slow windows step down twice", Quality::High, join({window(0.8), window(1)}), Quality::Low},
       {"low is the floor", Quality::Low, join({window(1), window(1)}), Quality::Low},
-      {"half a window decides nothing", Quality::High,
-       std::vector<double>(engine::QualityGovernor::kWindow - 1, 0.1), Quality::High},
+      {"half a window decides nothing", Quality::High, std::vector<double>(engine::QualityGovernor::kWindow - 1, 0.1),
+       Quality::High},
   };
   for (const Case& c : cases) {
     engine::QualityGovernor g(c.start, kBudget);

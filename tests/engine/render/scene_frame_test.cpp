@@ -88,29 +88,35 @@ TEST_P(ComeAndGo, TheFrameDrawsWhatIsActiveNow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, ComeAndGo,
-    testing::Values(ComeAndGoCase{"Deactivated", [](SceneFrame&, engine::GameObject& crate, engine::GameObject&) { crate.SetActive(false); }, 3},
-                    ComeAndGoCase{"RendererDisabled",
-                                  [](SceneFrame&, engine::GameObject& crate, engine::GameObject&) {
-                                    crate.GetComponent<engine::MeshRenderer>()->SetEnabled(false);
-                                  },
-                                  3},
-                    ComeAndGoCase{"Destroyed", [](SceneFrame&, engine::GameObject& crate, engine::GameObject&) { engine::DestroyImmediate(&crate); }, 3},
-                    ComeAndGoCase{"BackAgain",
-                                  [](SceneFrame& f, engine::GameObject& crate, engine::GameObject&) {
-                                    crate.SetActive(false);
-                                    f.Frame();
-                                    crate.SetActive(true);
-                                  },
-                                  5},
-                    ComeAndGoCase{"AnotherOfTheSameMesh",
-                                  [](SceneFrame& f, engine::GameObject&, engine::GameObject&) {
-                                    f.Shown("Crate2", "meshes/crate.json", "")->transform().SetLocalPosition({2, 0, 0});
-                                  },
-                                  5},
-                    ComeAndGoCase{"AMeshOfItsOwn",
-                                  [](SceneFrame& f, engine::GameObject&, engine::GameObject&) { f.Shown("Disc", "meshes/circle.json", ""); },
-                                  6},
-                    ComeAndGoCase{"NoCamera", [](SceneFrame&, engine::GameObject&, engine::GameObject& eye) { eye.SetActive(false); }, 0}),
+    testing::Values(
+        ComeAndGoCase{"Deactivated",
+                      [](SceneFrame&, engine::GameObject& crate, engine::GameObject&) { crate.SetActive(false); }, 3},
+        ComeAndGoCase{"RendererDisabled",
+                      [](SceneFrame&, engine::GameObject& crate, engine::GameObject&) {
+                        crate.GetComponent<engine::MeshRenderer>()->SetEnabled(false);
+                      },
+                      3},
+        ComeAndGoCase{
+            "Destroyed",
+            [](SceneFrame&, engine::GameObject& crate, engine::GameObject&) { engine::DestroyImmediate(&crate); }, 3},
+        ComeAndGoCase{"BackAgain",
+                      [](SceneFrame& f, engine::GameObject& crate, engine::GameObject&) {
+                        crate.SetActive(false);
+                        f.Frame();
+                        crate.SetActive(true);
+                      },
+                      5},
+        ComeAndGoCase{"AnotherOfTheSameMesh",
+                      [](SceneFrame& f, engine::GameObject&, engine::GameObject&) {
+                        f.Shown("Crate2", "meshes/crate.json", "")->transform().SetLocalPosition({2, 0, 0});
+                      },
+                      5},
+        ComeAndGoCase{
+            "AMeshOfItsOwn",
+            [](SceneFrame& f, engine::GameObject&, engine::GameObject&) { f.Shown("Disc", "meshes/circle.json", ""); },
+            6},
+        ComeAndGoCase{"NoCamera",
+                      [](SceneFrame&, engine::GameObject&, engine::GameObject& eye) { eye.SetActive(false); }, 0}),
     [](const testing::TestParamInfo<ComeAndGoCase>& p) { return std::string(p.param.name); });
 
 // A scene that was live before the renderer started is drawn from the renderer's first frame.

@@ -69,7 +69,9 @@ class UiFrame : public ::testing::Test {
   }
 
   // The frame rendered and written as a PNG in the test's folder, read back.
-  Picture Render(const std::string& file) { return pf_test_support::RenderPicture(engine_, *renderer_, scratch_.Path() / file); }
+  Picture Render(const std::string& file) {
+    return pf_test_support::RenderPicture(engine_, *renderer_, scratch_.Path() / file);
+  }
   // Screen pixels (from the PNG's top left) of a point of the design canvas.
   glm::ivec2 Px(glm::vec2 design) const { return pf_test_support::DesignPixel(ui_, design); }
 
@@ -125,7 +127,8 @@ TEST_F(UiFrame, PanelTextAndIconAreDrawnOverThePlainBackground) {
   // The soft shadow: darker than the background under the panel's lower edge, fading out below.
   const glm::ivec2 under = Px({360, 900 + 10});
   const glm::ivec2 below = Px({360, 900 + 40});
-  const int darkUnder = ColourDistance(p.At(under.x, under.y), background), darkBelow = ColourDistance(p.At(below.x, below.y), background);
+  const int darkUnder = ColourDistance(p.At(under.x, under.y), background),
+            darkBelow = ColourDistance(p.At(below.x, below.y), background);
   EXPECT_GT(darkUnder, 15) << "a shadow under the panel";
   EXPECT_LT(darkBelow, darkUnder) << "a shadow that fades";
 
@@ -179,7 +182,8 @@ TEST_F(UiFrame, TextDrawsTheSameAfterTheGlyphAtlasStartsAfresh) {
   const Picture before = Render("before.png");
   engine::FontAtlas& atlas = ui_.fonts();
   const uint64_t generation = atlas.generation();
-  for (char32_t cp = 'A'; cp <= 'Z' && atlas.generation() == generation; ++cp) atlas.Glyph(engine::FontFace::Text, cp, 500);
+  for (char32_t cp = 'A'; cp <= 'Z' && atlas.generation() == generation; ++cp)
+    atlas.Glyph(engine::FontFace::Text, cp, 500);
   ASSERT_EQ(atlas.generation(), generation + 1) << "large letters fill the atlas";
   const Picture after = Render("after.png");
   ASSERT_TRUE(before.data && after.data);
@@ -255,10 +259,14 @@ TEST_F(UiFrame, AFrameThatShowsNothingNewIsNotDrawn) {
     std::function<void()> make;
   };
   const std::vector<Change> changes = {
-      {"a widget moves", [&] { panel.transform().SetLocalPosition({4, 0, 0}); }},
+      {"a widget moves",
+       [&] {
+         panel.transform().SetLocalPosition({4, 0, 0});
+       }},
       {"a colour changes", [&] { panel.fill = kGold; }},
       {"the picture was lost", [&] { renderer_->Invalidate(); }},
-      {"the window's size changes", [&] {
+      {"the window's size changes",
+       [&] {
          renderer_->Resize(window_.drawableWidth() / 2, window_.drawableHeight() / 2);
          ui_.SetScreenSize(window_.drawableWidth() / 2, window_.drawableHeight() / 2);
        }},
@@ -326,11 +334,13 @@ TEST_F(UiFrame, TheOverlaySitsAtTheTopLeftOverEverythingUntilHidden) {
   panel.fill = kPanel;
   engine::FrameProfile profile;
   profile.SetGpuTimed(true);
-  for (size_t row = 0; row < engine::kProfileRows; ++row) profile.Add(static_cast<engine::ProfileRow>(row), 0.001 * static_cast<double>(row + 1));
+  for (size_t row = 0; row < engine::kProfileRows; ++row)
+    profile.Add(static_cast<engine::ProfileRow>(row), 0.001 * static_cast<double>(row + 1));
   ui_.SetOverlay(profile.Overlay(60));
   const Picture shown = Render("overlay.png");
   ASSERT_TRUE(shown.data);
-  const glm::ivec3 inkOverPanel = glm::ivec3(glm::round(glm::mix(glm::vec3(Rgb255(kPanel)), glm::vec3(Rgb255(kInk)), 0.85f)));
+  const glm::ivec3 inkOverPanel =
+      glm::ivec3(glm::round(glm::mix(glm::vec3(Rgb255(kPanel)), glm::vec3(Rgb255(kInk)), 0.85f)));
   EXPECT_LE(ColourDistance(shown.At(Px({14, 14})), inkOverPanel), 12) << "the box at the top left";
   EXPECT_LE(ColourDistance(shown.At(Px({360, 640})), Rgb255(kPanel)), 6) << "the rest of the screen as it was";
   EXPECT_LE(ColourDistance(shown.At(Px({14, 420})), Rgb255(kPanel)), 6) << "a box of a few lines, not a panel";

@@ -26,9 +26,9 @@
 
 namespace {
 
-using std::chrono::milliseconds;
 using engine::DependencyStatus;
 using engine::SecondAnalytics;
+using std::chrono::milliseconds;
 
 constexpr const char* kAppKey = "5f3c9a0b7d2e4f6a8b1c3d5e";
 
@@ -61,8 +61,9 @@ class AnalyticsTest : public testing::Test {
   std::pair<DependencyStatus, bool> Check() {
     std::promise<std::pair<DependencyStatus, bool>> done;
     const auto caller = std::this_thread::get_id();
-    SecondAnalytics::CheckAndFixDependenciesAsync(
-        [&](DependencyStatus s) { done.set_value({s, std::this_thread::get_id() != caller}); });
+    SecondAnalytics::CheckAndFixDependenciesAsync([&](DependencyStatus s) {
+      done.set_value({s, std::this_thread::get_id() != caller});
+    });
     auto answer = done.get_future();
     EXPECT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     return answer.get();
@@ -99,8 +100,8 @@ TEST_F(AnalyticsTest, TheAppKeyReachesNeitherTheFileNorTheLog) {
 }
 
 TEST_F(AnalyticsTest, TheDependencyCheckCompletesOnAWorkerWithTheChosenStatus) {
-  for (DependencyStatus status : {DependencyStatus::Available, DependencyStatus::UnavailableOther,
-                                  DependencyStatus::UnavailableUpdaterequired}) {
+  for (DependencyStatus status :
+       {DependencyStatus::Available, DependencyStatus::UnavailableOther, DependencyStatus::UnavailableUpdaterequired}) {
     SecondAnalytics::SetDependencyCheckResult(status);
     const auto [reported, offThread] = Check();
     EXPECT_EQ(reported, status) << engine::DependencyStatusName(status);

@@ -22,9 +22,12 @@ constexpr double kTolerance = 1.5 * kFrame;
 
 const char* ResultName(ShowResult r) {
   switch (r) {
-    case ShowResult::Failed: return "Failed";
-    case ShowResult::Skipped: return "Skipped";
-    case ShowResult::Finished: return "Finished";
+    case ShowResult::Failed:
+      return "Failed";
+    case ShowResult::Skipped:
+      return "Skipped";
+    case ShowResult::Finished:
+      return "Finished";
   }
   return "?";
 }
@@ -66,11 +69,11 @@ TEST_P(PlacementFill, OnlyTheSkipModeHasFill) {
 }
 
 const std::vector<std::string> kNoFill{"error: No fill for placement 'rewardedVideo'"};
-INSTANTIATE_TEST_SUITE_P(PerMode, PlacementFill,
-                         ::testing::Values(FillCase{AdsMode::Skip, {"ready rewardedVideo"}, true}, FillCase{AdsMode::Watch, kNoFill, false},
-                                           FillCase{AdsMode::CloseEarly, kNoFill, false},
-                                           FillCase{AdsMode::CloseThenReward, kNoFill, false},
-                                           FillCase{AdsMode::FailLoad, kNoFill, false}, FillCase{AdsMode::None, {}, false}));
+INSTANTIATE_TEST_SUITE_P(
+    PerMode, PlacementFill,
+    ::testing::Values(FillCase{AdsMode::Skip, {"ready rewardedVideo"}, true}, FillCase{AdsMode::Watch, kNoFill, false},
+                      FillCase{AdsMode::CloseEarly, kNoFill, false}, FillCase{AdsMode::CloseThenReward, kNoFill, false},
+                      FillCase{AdsMode::FailLoad, kNoFill, false}, FillCase{AdsMode::None, {}, false}));
 
 struct ShowCase {
   const char* placement;
@@ -115,7 +118,8 @@ TEST_P(PlacementShow, StartsOnTheNextFrameAndFinishesWithItsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlacementShow,
-                         ::testing::Values(ShowCase{"rewardedVideo", false, 1.5, "Skipped"}, ShowCase{"video", false, 1.0, "Skipped"},
+                         ::testing::Values(ShowCase{"rewardedVideo", false, 1.5, "Skipped"},
+                                           ShowCase{"video", false, 1.0, "Skipped"},
                                            ShowCase{"rewardedVideo", true, 2.0, "Skipped"},
                                            ShowCase{"rewardedVideo", true, 5.5, "Finished"},
                                            ShowCase{"video", true, 0.2, "Finished"}));

@@ -93,19 +93,17 @@ TEST_P(AdLoads, TakeTheLoadDelayAndEndAsTheModeSays) {
     w.RunFor(3.0);
     EXPECT_EQ(Events(w.journal), c.events);
     if (!w.journal.empty()) {
-    EXPECT_NEAR(w.journal[0].at, 0.6, kTolerance);
-  }
+      EXPECT_NEAR(w.journal[0].at, 0.6, kTolerance);
+    }
     EXPECT_EQ(interstitial ? banner.IsLoaded() : video.IsLoaded(), c.loaded);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PerMode, AdLoads,
-                         ::testing::Values(LoadCase{AdsMode::Watch, {"loaded"}, true},
-                                           LoadCase{AdsMode::CloseEarly, {"loaded"}, true},
-                                           LoadCase{AdsMode::CloseThenReward, {"loaded"}, true},
-                                           LoadCase{AdsMode::Skip, {"loaded"}, true},
-                                           LoadCase{AdsMode::None, {}, false},
-                                           LoadCase{AdsMode::FailLoad, {"failed: No fill"}, false}));
+INSTANTIATE_TEST_SUITE_P(
+    PerMode, AdLoads,
+    ::testing::Values(LoadCase{AdsMode::Watch, {"loaded"}, true}, LoadCase{AdsMode::CloseEarly, {"loaded"}, true},
+                      LoadCase{AdsMode::CloseThenReward, {"loaded"}, true}, LoadCase{AdsMode::Skip, {"loaded"}, true},
+                      LoadCase{AdsMode::None, {}, false}, LoadCase{AdsMode::FailLoad, {"failed: No fill"}, false}));
 
 TEST(AdLoads, FailBeforeTheSdkIsStarted) {
   SdkWorld w;
@@ -145,11 +143,16 @@ TEST_P(RewardedVideo, RaisesTheModesEventsInOrderOnTime) {
 INSTANTIATE_TEST_SUITE_P(
     PerMode, RewardedVideo,
     ::testing::Values(
-        VideoCase{AdsMode::Watch, {{"opening", kFrame}, {"started", kFrame}, {"rewarded coins 10", 5 + kFrame}, {"closed", 5 + kFrame}}},
-        VideoCase{AdsMode::Skip, {{"opening", kFrame}, {"started", kFrame}, {"rewarded coins 10", 5 + kFrame}, {"closed", 5 + kFrame}}},
+        VideoCase{
+            AdsMode::Watch,
+            {{"opening", kFrame}, {"started", kFrame}, {"rewarded coins 10", 5 + kFrame}, {"closed", 5 + kFrame}}},
+        VideoCase{
+            AdsMode::Skip,
+            {{"opening", kFrame}, {"started", kFrame}, {"rewarded coins 10", 5 + kFrame}, {"closed", 5 + kFrame}}},
         VideoCase{AdsMode::CloseEarly, {{"opening", kFrame}, {"started", kFrame}, {"closed", 1.5 + kFrame}}},
-        VideoCase{AdsMode::CloseThenReward,
-                  {{"opening", kFrame}, {"started", kFrame}, {"closed", 5 + kFrame}, {"rewarded coins 10", 5.3 + kFrame}}}));
+        VideoCase{
+            AdsMode::CloseThenReward,
+            {{"opening", kFrame}, {"started", kFrame}, {"closed", 5 + kFrame}, {"rewarded coins 10", 5.3 + kFrame}}}));
 
 TEST(RewardedVideo, ShowsOnlyWhenLoadedAndLoadsAgainOnRequest) {
   SdkWorld w;
@@ -232,16 +235,17 @@ TEST_P(PlayerClose, RewardsOnlyAfterTheCountdown) {
   EXPECT_EQ(w.overlay(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Interactive, PlayerClose,
-                         ::testing::Values(CloseCase{"early", 2.0, {"opening", "started", "closed"}},
-                                           CloseCase{"justBefore", 5.0 - 3 * kFrame, {"opening", "started", "closed"}},
-                                           CloseCase{"after", 5.5, {"opening", "started", "rewarded coins 10", "closed"}},
-                                           CloseCase{"long after", 12.0, {"opening", "started", "rewarded coins 10", "closed"}}),
-                         [](const auto& p) {
-                           std::string n = p.param.name;
-                           std::erase(n, ' ');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Interactive, PlayerClose,
+    ::testing::Values(CloseCase{"early", 2.0, {"opening", "started", "closed"}},
+                      CloseCase{"justBefore", 5.0 - 3 * kFrame, {"opening", "started", "closed"}},
+                      CloseCase{"after", 5.5, {"opening", "started", "rewarded coins 10", "closed"}},
+                      CloseCase{"long after", 12.0, {"opening", "started", "rewarded coins 10", "closed"}}),
+    [](const auto& p) {
+      std::string n = p.param.name;
+      std::erase(n, ' ');
+      return n;
+    });
 
 TEST(PlayerClose, TheOverlayTakesEveryPressMeantForTheGame) {
   SdkWorld w(AdsMode::Watch, true);
@@ -303,10 +307,11 @@ TEST_P(Interstitial, OpensOnTheNextFrameAndClosesWithoutReward) {
   EXPECT_FALSE(ad.IsLoaded()) << "nothing loads a new one by itself";
 }
 
-INSTANTIATE_TEST_SUITE_P(PerMode, Interstitial,
-                         ::testing::Values(InterstitialCase{AdsMode::Watch, false, 0}, InterstitialCase{AdsMode::CloseEarly, false, 0},
-                                           InterstitialCase{AdsMode::CloseThenReward, false, 0}, InterstitialCase{AdsMode::Skip, false, 0},
-                                           InterstitialCase{AdsMode::Watch, true, 0.1}, InterstitialCase{AdsMode::Watch, true, 4.0}));
+INSTANTIATE_TEST_SUITE_P(
+    PerMode, Interstitial,
+    ::testing::Values(InterstitialCase{AdsMode::Watch, false, 0}, InterstitialCase{AdsMode::CloseEarly, false, 0},
+                      InterstitialCase{AdsMode::CloseThenReward, false, 0}, InterstitialCase{AdsMode::Skip, false, 0},
+                      InterstitialCase{AdsMode::Watch, true, 0.1}, InterstitialCase{AdsMode::Watch, true, 4.0}));
 
 TEST(Interstitial, DestroyedWhileShownGoesAwaySilently) {
   SdkWorld w;

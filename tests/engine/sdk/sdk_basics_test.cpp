@@ -19,8 +19,12 @@ using engine::sdk::SdkEvent;
 
 TEST(AdsModeWords, ParseToTheirModeAndBack) {
   const std::pair<const char*, AdsMode> cases[] = {
-      {"watch", AdsMode::Watch}, {"close-early", AdsMode::CloseEarly}, {"close-then-reward", AdsMode::CloseThenReward},
-      {"skip", AdsMode::Skip},   {"none", AdsMode::None},              {"fail-load", AdsMode::FailLoad},
+      {"watch", AdsMode::Watch},
+      {"close-early", AdsMode::CloseEarly},
+      {"close-then-reward", AdsMode::CloseThenReward},
+      {"skip", AdsMode::Skip},
+      {"none", AdsMode::None},
+      {"fail-load", AdsMode::FailLoad},
   };
   for (const auto& [word, mode] : cases) {
     EXPECT_EQ(ParseAdsMode(word), mode) << word;

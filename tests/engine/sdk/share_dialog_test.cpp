@@ -71,7 +71,8 @@ TEST(Dialog, GoesToThePresenterAndIsLogged) {
 TEST(Dialog, HeadlessLogsAndOpensNothing) {
   engine::log::ClearRecent();
   bool presented = false;
-  engine::SetDialogPresenter([&](const std::string&, const std::string&, const std::string&) { return presented = true; });
+  engine::SetDialogPresenter(
+      [&](const std::string&, const std::string&, const std::string&) { return presented = true; });
   engine::SetDialogHeadless(true);
   EXPECT_TRUE(engine::ShowDialog("Title", "Nothing opens", "OK"));
   engine::SetDialogHeadless(false);

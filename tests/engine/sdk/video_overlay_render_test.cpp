@@ -54,7 +54,9 @@ class VideoOverlayFrame : public ::testing::Test {
     engine_.SetScene(nullptr);
   }
 
-  Picture Render(const std::string& file) { return pf_test_support::RenderPicture(engine_, *renderer_, scratch_.Path() / file); }
+  Picture Render(const std::string& file) {
+    return pf_test_support::RenderPicture(engine_, *renderer_, scratch_.Path() / file);
+  }
   // Screen pixels (from the top left) of a point of the design canvas (from its top left).
   glm::ivec2 Px(glm::vec2 design) const { return pf_test_support::DesignPixel(ui_, design); }
   // Screen pixels, from the top left, of a point `inset` canvas units in from the screen's top right.

@@ -64,8 +64,9 @@ const DamageCase kDamageCases[] = {
      }},
     {"PrefsTableOfAnotherLayout",
      [](const fs::path& file, const fs::path&) {
-       RawSql(file, "PRAGMA application_id = 1346784331; PRAGMA user_version = 1;"
-                    "CREATE TABLE prefs(name TEXT, data BLOB)");
+       RawSql(file,
+              "PRAGMA application_id = 1346784331; PRAGMA user_version = 1;"
+              "CREATE TABLE prefs(name TEXT, data BLOB)");
      }},
 };
 

@@ -219,7 +219,8 @@ TEST_F(PrefsStoreTest, HeldWritesReachTheFileOnlyOnSave) {
 
 // What the file holds, as another connection (the next run of the game) reads it.
 std::string OnFile(const std::filesystem::path& file) {
-  return RawSql(file, "SELECT coalesce(group_concat(key || '=' || value, ' '), '') FROM (SELECT * FROM prefs ORDER BY key)");
+  return RawSql(file,
+                "SELECT coalesce(group_concat(key || '=' || value, ' '), '') FROM (SELECT * FROM prefs ORDER BY key)");
 }
 
 TEST_F(PrefsStoreTest, AnActionsSavesLandTogetherAtItsEnd) {

@@ -21,7 +21,9 @@ using engine::FontFace;
 float FieldAt(const FontAtlas& atlas, const AtlasGlyph& g, int x, int y) {
   const int x0 = static_cast<int>(g.uvMin.x * static_cast<float>(atlas.size()) + 0.5f);
   const int y0 = static_cast<int>(g.uvMin.y * static_cast<float>(atlas.size()) + 0.5f);
-  return static_cast<float>(atlas.pixels()[static_cast<size_t>(y0 + y) * static_cast<size_t>(atlas.size()) + static_cast<size_t>(x0 + x)]) / 255.0f;
+  return static_cast<float>(atlas.pixels()[static_cast<size_t>(y0 + y) * static_cast<size_t>(atlas.size()) +
+                                           static_cast<size_t>(x0 + x)]) /
+         255.0f;
 }
 
 bool Overlap(const AtlasGlyph& a, const AtlasGlyph& b) {
@@ -140,7 +142,8 @@ TEST(FontAtlasPixelSize, RoundsFontSizeTimesScaleWithinLimits) {
     float fontSize, scale;
     int px;
   };
-  for (const Case& c : {Case{36, 0.75f, 27}, Case{28, 0.75f, 21}, Case{112, 1.5f, 168}, Case{10, 0.01f, 1}, Case{2000, 1, FontAtlas::kMaxPixelSize}}) {
+  for (const Case& c : {Case{36, 0.75f, 27}, Case{28, 0.75f, 21}, Case{112, 1.5f, 168}, Case{10, 0.01f, 1},
+                        Case{2000, 1, FontAtlas::kMaxPixelSize}}) {
     EXPECT_EQ(FontAtlas::PixelSize(c.fontSize, c.scale), c.px) << c.fontSize << " x " << c.scale;
   }
 }
@@ -159,8 +162,8 @@ TEST(FontMetricsOfText, AreSaneFractionsOfTheEm) {
   EXPECT_GT(atlas.Advance(FontFace::Text, 'W'), atlas.Advance(FontFace::Text, 'i'));
   EXPECT_GT(atlas.Advance(FontFace::Text, 'i'), 0.0f);
   EXPECT_LT(atlas.Kerning(FontFace::Text, 'A', 'V'), 0.0f) << "the text font kerns A and V together";
-  EXPECT_FLOAT_EQ(atlas.MeasureText("AV"),
-                  atlas.Advance(FontFace::Text, 'A') + atlas.Advance(FontFace::Text, 'V') + atlas.Kerning(FontFace::Text, 'A', 'V'));
+  EXPECT_FLOAT_EQ(atlas.MeasureText("AV"), atlas.Advance(FontFace::Text, 'A') + atlas.Advance(FontFace::Text, 'V') +
+                                               atlas.Kerning(FontFace::Text, 'A', 'V'));
   EXPECT_FLOAT_EQ(atlas.MeasureText("ab\nabc"), atlas.MeasureText("abc")) << "the widest line";
   EXPECT_FLOAT_EQ(atlas.MeasureText(""), 0.0f);
 }
@@ -183,8 +186,14 @@ TEST(Utf8, DecodesEveryCodepointAndReplacesWhatIsMalformed) {
       {"two bytes", "\xC3\xA9", {0xE9}},
       {"three bytes", "\xE2\x82\xAC", {0x20AC}},
       {"four bytes", "\xF0\x9F\x98\x80", {0x1F600}},
-      {"mixed", "a\xE2\x82\xAC" "b", {'a', 0x20AC, 'b'}},
-      {"lone continuation", "\x80" "a", {0xFFFD, 'a'}},
+      {"mixed",
+       "a\xE2\x82\xAC"
+       "b",
+       {'a', 0x20AC, 'b'}},
+      {"lone continuation",
+       "\x80"
+       "a",
+       {0xFFFD, 'a'}},
       {"truncated", "\xE2\x82", {0xFFFD, 0xFFFD}},
       {"overlong", "\xC0\xAF", {0xFFFD, 0xFFFD}},
       {"overlong three", "\xE0\x80\xAF", {0xFFFD, 0xFFFD, 0xFFFD}},

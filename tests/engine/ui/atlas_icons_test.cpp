@@ -10,10 +10,11 @@ namespace {
 
 TEST(Icons, TheScreensNamesAreKnown) {
   for (std::string_view name :
-       {"play", "cog", "map", "shopping-bag", "pause", "eye", "video-camera", "film", "play-circle", "lock", "star", "star-o",
-        "refresh", "home", "forward", "times", "volume-up", "volume-off", "mobile", "trophy", "gift", "chevron-left",
-        "chevron-right", "check", "circle", "dot-circle", "money", "dollar", "bolt", "heart", "bomb", "bullseye", "clock-o",
-        "arrow-left", "arrow-right"}) {
+       {"play",         "cog",           "map",       "shopping-bag", "pause",      "eye",        "video-camera",
+        "film",         "play-circle",   "lock",      "star",         "star-o",     "refresh",    "home",
+        "forward",      "times",         "volume-up", "volume-off",   "mobile",     "trophy",     "gift",
+        "chevron-left", "chevron-right", "check",     "circle",       "dot-circle", "money",      "dollar",
+        "bolt",         "heart",         "bomb",      "bullseye",     "clock-o",    "arrow-left", "arrow-right"}) {
     EXPECT_TRUE(engine::IconCodepoint(name)) << name;
   }
 }
@@ -29,7 +30,8 @@ TEST(Icons, AliasesNameTheSameGlyph) {
 }
 
 TEST(Icons, UnknownNamesGiveNothing) {
-  for (std::string_view name : {"", "Star", "stars", "zzz", "play "}) EXPECT_FALSE(engine::IconCodepoint(name)) << "'" << name << "'";
+  for (std::string_view name : {"", "Star", "stars", "zzz", "play "})
+    EXPECT_FALSE(engine::IconCodepoint(name)) << "'" << name << "'";
 }
 
 TEST(Icons, EveryKnownIconHasAGlyphInTheIconFont) {

@@ -155,15 +155,14 @@ TEST_P(DragTest, AReleaseClicksOnlyOverTheSameWidgetWithinTheSlop) {
   EXPECT_EQ(world.journal, expected) << "the release always reaches the pressed widget";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drags, DragTest,
-    testing::Values(Drag{"Still", {-150, 0}, {}, {-150, 0}, true},
-                    Drag{"WithinTheSlop", {-150, 0}, {{-140, 5}}, {-130, 10}, true},
-                    Drag{"BeyondTheSlop", {-150, 0}, {}, {-120, 0}, false},
-                    Drag{"OutAndBack", {-150, 0}, {{-150, 60}, {-150, 20}}, {-150, 0}, false},
-                    Drag{"JustOffTheEdgeWithinTheSlop", {-245, 0}, {}, {-260, 0}, false},
-                    Drag{"OntoAnotherButton", {-150, 0}, {{0, 0}, {100, 0}}, {150, 0}, false}),
-    [](const testing::TestParamInfo<Drag>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Drags, DragTest,
+                         testing::Values(Drag{"Still", {-150, 0}, {}, {-150, 0}, true},
+                                         Drag{"WithinTheSlop", {-150, 0}, {{-140, 5}}, {-130, 10}, true},
+                                         Drag{"BeyondTheSlop", {-150, 0}, {}, {-120, 0}, false},
+                                         Drag{"OutAndBack", {-150, 0}, {{-150, 60}, {-150, 20}}, {-150, 0}, false},
+                                         Drag{"JustOffTheEdgeWithinTheSlop", {-245, 0}, {}, {-260, 0}, false},
+                                         Drag{"OntoAnotherButton", {-150, 0}, {{0, 0}, {100, 0}}, {150, 0}, false}),
+                         [](const testing::TestParamInfo<Drag>& i) { return std::string(i.param.name); });
 
 TEST_F(DispatchTest, TheSlopIsInCanvasUnitsOnAnyScreen) {
   world.ui.SetScreenSize(1080, 1920);  // 1.5 pixels a unit

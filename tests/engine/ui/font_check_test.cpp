@@ -60,8 +60,10 @@ TEST(FontCheck, DamagedFontsAreRefusedSayingWhy) {
       {"TheFirst5000Bytes", [](Bytes& b) { b.resize(5000); }, "runs past the end of the file"},
       {"CutInTheDirectory", [](Bytes& b) { b.resize(40); }, "table directory runs past the end"},
       {"NotAFont", [](Bytes& b) { b.assign(4096, 'x'); }, "not a TrueType font"},
-      {"TableOffsetPastTheEnd", [](Bytes& b) { Put32(b, Record(b, "hmtx") + 8, 0xFFFFFF00u); }, "'hmtx' runs past the end"},
-      {"TableLengthPastTheEnd", [](Bytes& b) { Put32(b, Record(b, "cmap") + 12, static_cast<uint32_t>(b.size())); }, "'cmap' runs past the end"},
+      {"TableOffsetPastTheEnd", [](Bytes& b) { Put32(b, Record(b, "hmtx") + 8, 0xFFFFFF00u); },
+       "'hmtx' runs past the end"},
+      {"TableLengthPastTheEnd", [](Bytes& b) { Put32(b, Record(b, "cmap") + 12, static_cast<uint32_t>(b.size())); },
+       "'cmap' runs past the end"},
       {"NoGlyphLocations", [](Bytes& b) { b[Record(b, "loca")] = 'X'; }, "no table 'loca'"},
       {"AGlyphOutsideItsTable",
        [](Bytes& b) {
@@ -99,8 +101,8 @@ TEST(FontCheck, DamagedFontsAreRefusedSayingWhy) {
          }
        },
        "outline runs past its end"},
-      {"ACharacterMapOutsideItsTable",
-       [](Bytes& b) { Put32(b, U32(b, Record(b, "cmap") + 8) + 4 + 4, 0x00FFFFFF); }, "character map lies outside the table 'cmap'"},
+      {"ACharacterMapOutsideItsTable", [](Bytes& b) { Put32(b, U32(b, Record(b, "cmap") + 8) + 4 + 4, 0x00FFFFFF); },
+       "character map lies outside the table 'cmap'"},
   };
   for (const Damage& d : kDamage) {
     Bytes font = Read(kFonts[0]);

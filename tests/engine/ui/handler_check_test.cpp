@@ -20,7 +20,8 @@ namespace {
 using testing::HasSubstr;
 
 // A button template whose click binds only where it is put (it has no Host of its own).
-constexpr const char* kPlay = R"({"name": "Play", "components": [{"type": "Widget"}, {"type": "Button", "onClick": "ButtonGo"}],
+constexpr const char* kPlay =
+    R"({"name": "Play", "components": [{"type": "Widget"}, {"type": "Button", "onClick": "ButtonGo"}],
   "children": [{"name": "Caption", "components": [{"type": "Label", "text": "Play"}]}]})";
 
 class HandlerCheckTest : public testing::Test {
@@ -45,7 +46,8 @@ class HandlerCheckTest : public testing::Test {
 // A scene: Canvas (a canvas and a Host) / Panel / `play`, where `play` is one object.
 std::string SceneWith(const std::string& play) {
   return R"({"objects": [{"name": "Canvas", "components": [{"type": "UiCanvas"}, {"type": "Host"}],
-    "children": [{"name": "Panel", "components": [{"type": "Widget"}], "children": [)" + play + "]}]}]}";
+    "children": [{"name": "Panel", "components": [{"type": "Widget"}], "children": [)" +
+         play + "]}]}]}";
 }
 
 TEST_F(HandlerCheckTest, NamesThatBindWhereTheyArePutLoadAndWork) {
@@ -78,24 +80,36 @@ std::string Button(const std::string& name, const std::string& fields) {
 }
 
 const std::vector<BadName> kBadNames = {
-    {"ClickInAScene", SceneWith(Button("Play", R"("onClick": "ButtonGoo")")), "",
+    {"ClickInAScene",
+     SceneWith(Button("Play", R"("onClick": "ButtonGoo")")),
+     "",
      {kScene, "object 'Canvas/Panel/Play'", "field 'Button.onClick'", "no method 'ButtonGoo'"}},
-    {"PressInAScene", SceneWith(Button("Play", R"("onPress": "Nope")")), "",
+    {"PressInAScene",
+     SceneWith(Button("Play", R"("onPress": "Nope")")),
+     "",
      {kScene, "object 'Canvas/Panel/Play'", "field 'Button.onPress'", "no method 'Nope'"}},
-    {"ReleaseOnATargetWithoutIt", SceneWith(Button("Play", R"("onRelease": "ButtonGo", "target": "Canvas/Panel")")), "",
+    {"ReleaseOnATargetWithoutIt",
+     SceneWith(Button("Play", R"("onRelease": "ButtonGo", "target": "Canvas/Panel")")),
+     "",
      {kScene, "field 'Button.onRelease'", "no method 'ButtonGo' on its target 'Panel'"}},
     {"OnAnInactiveObject",
-     SceneWith(R"({"name": "Off", "active": false, "children": [)" + Button("Play", R"("onClick": "Missing")") + "]}"), "",
+     SceneWith(R"({"name": "Off", "active": false, "children": [)" + Button("Play", R"("onClick": "Missing")") + "]}"),
+     "",
      {kScene, "object 'Canvas/Panel/Off/Play'", "field 'Button.onClick'"}},
     {"TweenFinish",
-     SceneWith(R"({"name": "Fade", "components": [{"type": "Widget"}, {"type": "TweenAlpha", "onFinished": "Done"}]})"), "",
+     SceneWith(R"({"name": "Fade", "components": [{"type": "Widget"}, {"type": "TweenAlpha", "onFinished": "Done"}]})"),
+     "",
      {kScene, "object 'Canvas/Panel/Fade'", "field 'TweenAlpha.onFinished'", "no method 'Done'"}},
     {"OverrideOfATemplatesButton",
-     SceneWith(R"({"template": "UI/Play", "name": "Start", "overrides": {"Button": {"onClick": "ButtonStrat"}}})"), "",
+     SceneWith(R"({"template": "UI/Play", "name": "Start", "overrides": {"Button": {"onClick": "ButtonStrat"}}})"),
+     "",
      {kScene, "object 'Canvas/Panel/Start'", "field 'Button.onClick'", "no method 'ButtonStrat'"}},
-    {"AboveTheSceneThereIsNothing", R"({"objects": [)" + Button("Play", R"("onClick": "ButtonGo")") + "]}", "",
+    {"AboveTheSceneThereIsNothing",
+     R"({"objects": [)" + Button("Play", R"("onClick": "ButtonGo")") + "]}",
+     "",
      {kScene, "object 'Play'", "field 'Button.onClick'"}},
-    {"TemplateInstantiatedWhereNothingBinds", "",
+    {"TemplateInstantiatedWhereNothingBinds",
+     "",
      R"({"name": "Case", "children": [{"template": "UI/Play", "name": "Inner"}]})",
      {"content/templates/Case.json", "object 'Case/Inner'", "field 'Button.onClick'", "no method 'ButtonGo'"}},
 };

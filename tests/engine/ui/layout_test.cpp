@@ -63,20 +63,24 @@ TEST_P(ScreenShapeTest, CanvasScalesToFitAndAnchorsReachTheRealEdges) {
   ExpectNear(ScreenPoint(canvas, {1, 1}), screen, "the canvas covers the screen");
 
   ExpectNear(ScreenPoint(world.PlacementOf(bottomLeft.gameObject()), {0, 0}), {0, 0}, "bottom left corner");
-  ExpectNear(ScreenPoint(world.PlacementOf(bottomLeft.gameObject()), {1, 1}), glm::vec2(100, 60) * s, "its size scales");
+  ExpectNear(ScreenPoint(world.PlacementOf(bottomLeft.gameObject()), {1, 1}), glm::vec2(100, 60) * s,
+             "its size scales");
   ExpectNear(ScreenPoint(world.PlacementOf(topRight.gameObject()), {1, 1}), screen, "top right corner");
   ExpectNear(ScreenPoint(world.PlacementOf(topLeft.gameObject()), {0, 1}), {0, screen.y}, "top left corner");
 
   const glm::vec2 letterbox = glm::vec2(720, 1280) * s;
-  ExpectNear(ScreenPoint(world.PlacementOf(design.gameObject()), {0, 0}), (screen - letterbox) * 0.5f, "design area centred");
-  ExpectNear(ScreenPoint(world.PlacementOf(design.gameObject()), {1, 1}), (screen + letterbox) * 0.5f, "design area centred");
+  ExpectNear(ScreenPoint(world.PlacementOf(design.gameObject()), {0, 0}), (screen - letterbox) * 0.5f,
+             "design area centred");
+  ExpectNear(ScreenPoint(world.PlacementOf(design.gameObject()), {1, 1}), (screen + letterbox) * 0.5f,
+             "design area centred");
 
   ExpectNear(ScreenPoint(world.PlacementOf(fill.gameObject()), {0, 0}), {0, 0}, "stretch fills");
   ExpectNear(ScreenPoint(world.PlacementOf(fill.gameObject()), {1, 1}), screen, "stretch fills");
   ExpectNear(ScreenPoint(world.PlacementOf(inset.gameObject()), {0, 0}), glm::vec2(20 * s), "a negative size insets");
   ExpectNear(ScreenPoint(world.PlacementOf(inset.gameObject()), {1, 1}), screen - 20 * s, "a negative size insets");
   ExpectNear(ScreenPoint(world.PlacementOf(bar.gameObject()), {0, 0}), {0, 0}, "stretched across the bottom");
-  ExpectNear(ScreenPoint(world.PlacementOf(bar.gameObject()), {1, 1}), {screen.x, 80 * s}, "stretched across the bottom");
+  ExpectNear(ScreenPoint(world.PlacementOf(bar.gameObject()), {1, 1}), {screen.x, 80 * s},
+             "stretched across the bottom");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapeTest,
@@ -167,7 +171,8 @@ TEST(LayoutTest, WidgetsWithoutSizeArePlacedAndHoldTheirChildren) {
   Widget& child = world.Add("Child", &empty.gameObject(), {20, 20}, {0, 50});
   Widget& shrunk = world.Add("Shrunk", nullptr, {-10, 10});
   EXPECT_THAT(world.DrawOrder(), ElementsAre("Canvas", "Empty", "Child", "Shrunk"));
-  ExpectNear(ScreenPoint(world.PlacementOf(child.gameObject()), {0.5f, 0.5f}), world.At({100, 50}), "child of an empty");
+  ExpectNear(ScreenPoint(world.PlacementOf(child.gameObject()), {0.5f, 0.5f}), world.At({100, 50}),
+             "child of an empty");
   const auto& p = world.PlacementOf(shrunk.gameObject());
   EXPECT_LT(p.max.x - p.min.x, 0.0f) << "a negative size stays as it is computed";
 }
@@ -204,7 +209,8 @@ TEST(LayoutTest, ClipIsTheIntersectionOfEveryClippingAncestorOnScreen) {
   Widget& leaf = world.Add("Leaf", &inner.gameObject());
 
   const glm::vec2 lo = world.At({-200, -100}), hi = world.At({200, 100});
-  EXPECT_EQ(world.PlacementOf(outer.gameObject()).clip, engine::Placement{}.clip) << "a clipper is not clipped by itself";
+  EXPECT_EQ(world.PlacementOf(outer.gameObject()).clip, engine::Placement{}.clip)
+      << "a clipper is not clipped by itself";
   const glm::vec4 innerClip = world.PlacementOf(inner.gameObject()).clip;
   ExpectNear({innerClip.x, innerClip.y}, lo, "the parent's rectangle");
   ExpectNear({innerClip.z, innerClip.w}, hi, "the parent's rectangle");

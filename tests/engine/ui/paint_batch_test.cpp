@@ -159,7 +159,7 @@ TEST_F(PaintBatch, SliderIsATrackAndAFillFromTheLeft) {
   struct Case {
     float value;
     size_t quads;
-    float fillRight;   // screen x where the fill's quad ends (its margin included)
+    float fillRight;      // screen x where the fill's quad ends (its margin included)
     float fillHalfWidth;  // of the shape the fill draws
   };
   // A 480 x 28 bar from x 120 to 600.

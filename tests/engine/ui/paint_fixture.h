@@ -26,7 +26,7 @@ inline constexpr glm::vec2 kScreen{720.0f, 1280.0f};
 
 struct QuadView {
   engine::UiQuadKind kind;
-  glm::vec2 lo, hi;  // screen box
+  glm::vec2 lo, hi;       // screen box
   glm::vec4 bottom, top;  // colours at the lower and upper corners
   glm::vec4 color2, shape, params, clip;
   glm::vec2 centre() const { return (lo + hi) * 0.5f; }
@@ -37,7 +37,8 @@ inline std::vector<QuadView> Quads(const engine::UiDrawList& list) {
   std::vector<QuadView> out;
   for (size_t i = 0; i + 3 < list.vertices.size(); i += 4) {
     const auto& v = list.vertices;
-    QuadView q{v[i].kind(), v[i].pos, v[i].pos, v[i].color, v[i + 2].color, v[i].color2, v[i].shape, v[i].params, v[i].clip};
+    QuadView q{v[i].kind(), v[i].pos,   v[i].pos,    v[i].color, v[i + 2].color,
+               v[i].color2, v[i].shape, v[i].params, v[i].clip};
     for (size_t k = i; k < i + 4; ++k) {
       q.lo = glm::min(q.lo, v[k].pos);
       q.hi = glm::max(q.hi, v[k].pos);

@@ -56,7 +56,8 @@ TEST_F(PaintLabel, AlignsInItsRectangleAndCentresOnTheCapitals) {
     TextAlign align;
     const char* name;
   };
-  for (const Case& c : {Case{TextAlign::Left, "left"}, Case{TextAlign::Center, "center"}, Case{TextAlign::Right, "right"}}) {
+  for (const Case& c :
+       {Case{TextAlign::Left, "left"}, Case{TextAlign::Center, "center"}, Case{TextAlign::Right, "right"}}) {
     layout.clear();
     Label& l = AddLabel("HEH");
     l.align = c.align;
@@ -81,13 +82,15 @@ TEST_F(PaintLabel, TooLongTextShrinksUniformlyToTheWidthAndShortTextKeepsItsSize
   const auto narrow = BuildQuads();
   ASSERT_EQ(wide.size(), 4u);
   ASSERT_EQ(narrow.size(), 4u);
-  EXPECT_EQ(wide[0].size(), painter.fonts().Glyph(engine::FontFace::Text, 'H', 48).size) << "room enough: drawn at its size";
+  EXPECT_EQ(wide[0].size(), painter.fonts().Glyph(engine::FontFace::Text, 'H', 48).size)
+      << "room enough: drawn at its size";
 
   // The cells shrink with the text, padding and all, the same in both directions.
   const float fit = narrow[0].size().x / wide[0].size().x;
   EXPECT_LT(fit, 0.6f);
   EXPECT_NEAR(narrow[0].size().y / wide[0].size().y, fit, 1e-3f);
-  EXPECT_NEAR(painter.fonts().MeasureText("HHHH") * 48.0f * fit, 100.0f, 0.01f) << "its advance fills the width exactly";
+  EXPECT_NEAR(painter.fonts().MeasureText("HHHH") * 48.0f * fit, 100.0f, 0.01f)
+      << "its advance fills the width exactly";
   const Ink ink = InkOf(narrow, Padding(48) * fit);
   EXPECT_LE(ink.hi.x - ink.lo.x, 100.5f);
   EXPECT_NEAR(ink.centre().x, 360.0f, 2.0f);
@@ -125,7 +128,9 @@ TEST_F(PaintLabel, GlyphsAreRasterisedAtFontSizeTimesCanvasScale) {
 }
 
 TEST_F(PaintLabel, Utf8TextDrawsOneGlyphPerCodepoint) {
-  AddLabel("Caf\xC3\xA9 \xE2\x82\xAC" "5");
+  AddLabel(
+      "Caf\xC3\xA9 \xE2\x82\xAC"
+      "5");
   EXPECT_EQ(BuildQuads().size(), 6u);
 }
 

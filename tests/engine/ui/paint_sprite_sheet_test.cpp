@@ -39,7 +39,8 @@ TEST_F(PaintSpriteSheet, SelectedBallBadgeIsAGreenCircleWithAWhiteCheck) {
 
 TEST_F(PaintSpriteSheet, EveryLookOfTheContentFileReads) {
   SpriteSheet sheet;
-  for (const char* name : {"select_01", "select_02", "coin", "panel", "pill_primary", "star_full"}) EXPECT_NE(sheet.Find(name), nullptr) << name;
+  for (const char* name : {"select_01", "select_02", "coin", "panel", "pill_primary", "star_full"})
+    EXPECT_NE(sheet.Find(name), nullptr) << name;
   const Sprite* coin = sheet.Find("coin");
   ASSERT_NE(coin, nullptr);
   EXPECT_EQ(coin->shape, engine::SpriteShape::Circle);
@@ -105,11 +106,12 @@ TEST_F(PaintSpriteSheet, ABrokenFileNamesTheLookAndTheFieldAndKeepsTheLooksItHad
 }
 
 TEST(SpriteLookFields, AreSpritesOwnFieldsOnly) {
-  for (const char* field : {"shape", "radius", "fill", "fillBottom", "edge", "edgeColor", "border", "borderColor", "shadow", "shadowOffset",
-                            "shadowColor", "icon", "iconSize", "iconColor", "iconOffset"}) {
+  for (const char* field : {"shape", "radius", "fill", "fillBottom", "edge", "edgeColor", "border", "borderColor",
+                            "shadow", "shadowOffset", "shadowColor", "icon", "iconSize", "iconColor", "iconOffset"}) {
     EXPECT_TRUE(SpriteSheet::IsLookField(field)) << field;
   }
-  for (const char* field : {"spriteName", "size", "pivot", "color", "alpha", "depth", "nothing"}) EXPECT_FALSE(SpriteSheet::IsLookField(field)) << field;
+  for (const char* field : {"spriteName", "size", "pivot", "color", "alpha", "depth", "nothing"})
+    EXPECT_FALSE(SpriteSheet::IsLookField(field)) << field;
 }
 
 }  // namespace

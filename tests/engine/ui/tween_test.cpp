@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Styles, RepeatTest,
                                          Repeat{"LoopRestsAtItsStart", TweenStyle::Loop, 1.5, 0.0f, 2.0f},
                                          Repeat{"LoopPlaysAgainAfterItsRest", TweenStyle::Loop, 3.25, 25.0f, 2.0f},
                                          Repeat{"PingPongRestsAfterComingBack", TweenStyle::PingPong, 2.5, 0.0f, 1.0f},
-                                         Repeat{"PingPongPlaysAgainAfterItsRest", TweenStyle::PingPong, 3.5, 50.0f, 1.0f}),
+                                         Repeat{"PingPongPlaysAgainAfterItsRest", TweenStyle::PingPong, 3.5, 50.0f,
+                                                1.0f}),
                          [](const testing::TestParamInfo<Repeat>& i) { return std::string(i.param.name); });
 
 // A looping tween with idle rounds: rounds of 2 s (1 s moving, 1 s resting) from 0 to 100.

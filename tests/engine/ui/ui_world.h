@@ -46,7 +46,10 @@ class PressProbe : public engine::Component, public engine::PressReceiver {
 inline void RegisterTestTypes() {
   engine::RegisterWidgetTypes();
   auto& r = engine::TypeRegistry::Get();
-  r.Register<Host>("Host").Method("ButtonGo", &Host::ButtonGo).Method("ButtonStop", &Host::ButtonStop).Method("Finished", &Host::Finished);
+  r.Register<Host>("Host")
+      .Method("ButtonGo", &Host::ButtonGo)
+      .Method("ButtonStop", &Host::ButtonStop)
+      .Method("Finished", &Host::Finished);
   r.Register<PressProbe>("PressProbe");
 }
 

@@ -41,7 +41,9 @@ std::vector<Entry> ShippedBalls() {
   return out;
 }
 
-json BallTemplate(const Entry& e) { return game_test::ReadContentJson(game_test::kContent / "templates" / (e.ballTemplate + ".json")); }
+json BallTemplate(const Entry& e) {
+  return game_test::ReadContentJson(game_test::kContent / "templates" / (e.ballTemplate + ".json"));
+}
 
 // The template with its mesh taken out: what must be the same for every ball.
 json WithoutMesh(json ball) {
@@ -60,7 +62,8 @@ TEST_P(ShippedBallTest, PlaysExactlyAsTheFirstBall) {
   const json ball = WithoutMesh(BallTemplate(GetParam()));
   ASSERT_NE(game_test::FindComponent(first, "Rigidbody"), nullptr);
   ASSERT_NE(game_test::FindComponent(first, "SphereCollider"), nullptr);
-  EXPECT_EQ(ball, first) << GetParam().ballTemplate << " differs from " << balls.front().ballTemplate << " in more than its mesh:\n"
+  EXPECT_EQ(ball, first) << GetParam().ballTemplate << " differs from " << balls.front().ballTemplate
+                         << " in more than its mesh:\n"
                          << json::diff(first, ball).dump(2);
 }
 

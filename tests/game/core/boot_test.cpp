@@ -50,10 +50,10 @@ struct LoadFrame {
 // behind it, and the scenes as they become active.
 class ScreenWatcher : public engine::EngineSystem {
  public:
-  std::vector<float> shownBar;      // the bar's value at each render of the start-up scene
-  std::vector<LoadFrame> loadAt;    // the load at each render of the start-up scene, once started
-  std::vector<std::string> scenes;  // each scene that became active, in order
-  float barWhenGameCameUp = -1;     // the last bar shown before the game scene replaced the start-up
+  std::vector<float> shownBar;                   // the bar's value at each render of the start-up scene
+  std::vector<LoadFrame> loadAt;                 // the load at each render of the start-up scene, once started
+  std::vector<std::string> scenes;               // each scene that became active, in order
+  float barWhenGameCameUp = -1;                  // the last bar shown before the game scene replaced the start-up
   std::shared_ptr<engine::AsyncSceneLoad> load;  // kept past the start-up scene's end
 
   void Render() override {
@@ -190,11 +190,12 @@ TEST_P(LoadingScreenTest, GameSceneMeshesAndClipsAreMadeBeforeItComesUp) {
   }
   const auto* sounds = game->FindObjectOfType<pinflick::SoundManager>();
   ASSERT_NE(sounds, nullptr);
-  for (const auto* list : {&sounds->bowingHits, &sounds->bowlingHits, &sounds->wallHits, &sounds->fireBall, &sounds->bowingHide}) {
+  for (const auto* list :
+       {&sounds->bowingHits, &sounds->bowlingHits, &sounds->wallHits, &sounds->fireBall, &sounds->bowingHide}) {
     for (const auto& clip : *list) needed.insert(clip.path);
   }
-  for (const auto* clip : {&sounds->purchseOK, &sounds->buttonClick, &sounds->buttonWrong, &sounds->levelWin, &sounds->levelFail,
-                           &sounds->doubleCoin}) {
+  for (const auto* clip : {&sounds->purchseOK, &sounds->buttonClick, &sounds->buttonWrong, &sounds->levelWin,
+                           &sounds->levelFail, &sounds->doubleCoin}) {
     if (!clip->empty()) needed.insert(clip->path);
   }
   ASSERT_FALSE(needed.empty());
@@ -261,7 +262,9 @@ TEST_P(FirstLevelTest, OnlyTheLevelTheGameOpensOnIsMadeReady) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, FirstLevelTest,
                          testing::Values(FirstLevelCase{1, 0}, FirstLevelCase{3, 2}, FirstLevelCase{1000, -1}),
-                         [](const testing::TestParamInfo<FirstLevelCase>& p) { return "Level" + std::to_string(p.param.currentLevel); });
+                         [](const testing::TestParamInfo<FirstLevelCase>& p) {
+                           return "Level" + std::to_string(p.param.currentLevel);
+                         });
 
 // Calls the handler a widget of the panel would call, through the registry.
 void Press(engine::Component& panel, const std::string& handler) {
@@ -279,7 +282,9 @@ struct WinCase {
   bool opensNext;
 };
 
-void PrintTo(const WinCase& c, std::ostream* os) { *os << (c.fromLast ? "the level before the last" : "the last level"); }
+void PrintTo(const WinCase& c, std::ostream* os) {
+  *os << (c.fromLast ? "the level before the last" : "the last level");
+}
 
 class LevelWinTest : public testing::TestWithParam<WinCase> {
  protected:
@@ -313,7 +318,9 @@ TEST_P(LevelWinTest, WinOpensTheNextLevelOnlyWhenThereIsOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelWinTest, testing::Values(WinCase{1, true}, WinCase{0, false}),
-                         [](const testing::TestParamInfo<WinCase>& p) { return p.param.fromLast ? "BeforeLast" : "Last"; });
+                         [](const testing::TestParamInfo<WinCase>& p) {
+                           return p.param.fromLast ? "BeforeLast" : "Last";
+                         });
 
 class FreshInstallTest : public testing::Test {
  protected:

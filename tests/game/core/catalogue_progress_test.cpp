@@ -43,8 +43,9 @@ class CatalogueTest : public testing::Test {
   ~CatalogueTest() override { engine::AudioListener::volume = 1.0f; }
 
   // The catalogue object, as the game scene has it before the progress loads.
-  TemplateManager* AddCatalogue(std::vector<pinflick::PlayerData> balls = {game_test::Ball("001", true, "Balls/Ball_001"),
-                                                                         game_test::Ball("002", false, "Balls/Ball_002")}) {
+  TemplateManager* AddCatalogue(std::vector<pinflick::PlayerData> balls = {
+                                    game_test::Ball("001", true, "Balls/Ball_001"),
+                                    game_test::Ball("002", false, "Balls/Ball_002")}) {
     auto* catalogue = world_.Add<TemplateManager>("TemplateManager");
     catalogue->playerTemplates = std::move(balls);
     for (int n = 1; n <= kLevels; ++n) catalogue->levelTemplates.emplace_back("Levels/" + ThreeDigitId(n));
@@ -110,8 +111,9 @@ TEST_P(LevelValueTest, StoredValueDecidesTheLock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LevelValueTest,
-                         testing::Values(LevelValueCase{"-1", true}, LevelValueCase{"1", true}, LevelValueCase{"2", true},
-                                         LevelValueCase{"3", true}, LevelValueCase{"-999", false}),
+                         testing::Values(LevelValueCase{"-1", true}, LevelValueCase{"1", true},
+                                         LevelValueCase{"2", true}, LevelValueCase{"3", true},
+                                         LevelValueCase{"-999", false}),
                          [](const testing::TestParamInfo<LevelValueCase>& p) {
                            std::string name = "Value" + p.param.value;
                            for (char& ch : name) ch = ch == '-' ? 'M' : ch;
@@ -258,9 +260,9 @@ struct BallCase {
 class PlayerObjTest : public CatalogueTest, public testing::WithParamInterface<BallCase> {};
 
 TEST_P(PlayerObjTest, InstantiatesTheFirstMatchingBall) {
-  TemplateManager* catalogue = AddCatalogue({game_test::Ball("001", true, "Balls/Ball_001"),
-                                             game_test::Ball("002", false, "Balls/Ball_002"),
-                                             game_test::Ball("002", false, "Balls/Ball_002_Late")});
+  TemplateManager* catalogue =
+      AddCatalogue({game_test::Ball("001", true, "Balls/Ball_001"), game_test::Ball("002", false, "Balls/Ball_002"),
+                    game_test::Ball("002", false, "Balls/Ball_002_Late")});
   pinflick::BowlingBall* ball = catalogue->GetPlayerObj(GetParam().id);
   ASSERT_NE(ball, nullptr);
   EXPECT_EQ(ball->gameObject().name(), GetParam().expectedObject);
@@ -321,7 +323,8 @@ TEST(CatalogueEntries, TheLevelMapReadsNoLevelFileAndABrokenLevelIsReportedWhenP
   std::ofstream(content / "templates" / "Levels" / "002.json") << "{\"name\": \"Level_002\", ";
   game_test::GameWorld world(content);
   auto* catalogue = world.Add<TemplateManager>("TemplateManager");
-  for (const char* path : {"Levels/001", "Levels/002", "Levels/003", "Levels/Named"}) catalogue->levelTemplates.emplace_back(path);
+  for (const char* path : {"Levels/001", "Levels/002", "Levels/003", "Levels/Named"})
+    catalogue->levelTemplates.emplace_back(path);
 
   const std::vector<std::string> expected = {"001", "002", "003", "004"};
   for (size_t entry = 0; entry < expected.size(); ++entry) {
@@ -372,12 +375,13 @@ TEST_P(StrayCommaTest, EmptyEntryIsDroppedAndTheRestKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, StrayCommaTest,
-    testing::Values(StrayCommaCase{"LevelsLoneCommaBetween", "LevelData", "001,2;,;002,-1", {{"001", "2"}, {"002", "-1"}}},
-                    StrayCommaCase{"LevelsLoneCommaFirst", "LevelData", ",;003,1", {{"003", "1"}}},
-                    StrayCommaCase{"LevelsLoneCommaLast", "LevelData", "003,1;,", {{"003", "1"}}},
-                    StrayCommaCase{"LevelsEntryWithoutValue", "LevelData", "001,;002,-1", {{"002", "-1"}}},
-                    StrayCommaCase{"BallsEntryWithoutId", "Characters", ",True;002,True", {{"002", "True"}}},
-                    StrayCommaCase{"BallsLoneCommaLast", "Characters", "002,True;,", {{"002", "True"}}}),
+    testing::Values(
+        StrayCommaCase{"LevelsLoneCommaBetween", "LevelData", "001,2;,;002,-1", {{"001", "2"}, {"002", "-1"}}},
+        StrayCommaCase{"LevelsLoneCommaFirst", "LevelData", ",;003,1", {{"003", "1"}}},
+        StrayCommaCase{"LevelsLoneCommaLast", "LevelData", "003,1;,", {{"003", "1"}}},
+        StrayCommaCase{"LevelsEntryWithoutValue", "LevelData", "001,;002,-1", {{"002", "-1"}}},
+        StrayCommaCase{"BallsEntryWithoutId", "Characters", ",True;002,True", {{"002", "True"}}},
+        StrayCommaCase{"BallsLoneCommaLast", "Characters", "002,True;,", {{"002", "True"}}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(CatalogueTest, UnreadableCoinsReadAsNoneAndStayStored) {

@@ -19,9 +19,9 @@
 
 namespace {
 
-using game_test::fs::path;
 using game_test::ReadText;
 using game_test::ScratchFolder;
+using game_test::fs::path;
 
 using pf_test_support::CommandOutcome;
 
@@ -152,29 +152,30 @@ TEST_P(RefusedFlagTest, StopsBeforeTheGameNamingTheFlag) {
   EXPECT_FALSE(std::filesystem::exists(command_.dataDir() / "prefs.db")) << "a refused run must not touch the store";
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, RefusedFlagTest,
-                         testing::Values(RefusedFlag{"WindowOneSide", {"--window", "540"}, "--window"},
-                                         RefusedFlag{"WindowTooSmall", {"--window", "10x10"}, "--window"},
-                                         RefusedFlag{"WindowTooLarge", {"--window", "540x90000"}, "--window"},
-                                         RefusedFlag{"WindowThreeSides", {"--window", "540x960x2"}, "--window"},
-                                         RefusedFlag{"WindowWords", {"--window", "wide"}, "--window"},
-                                         RefusedFlag{"StyleUnknown", {"--style", "pink"}, "--style"},
-                                         RefusedFlag{"LevelPastTheCatalogue", {"--level", "99999"}, "--level", "levels 1 to"},
-                                         RefusedFlag{"FramesNegative", {"--frames", "-1"}, "--frames", "whole number"},
-                                         RefusedFlag{"SeedNegative", {"--seed", "-1"}, "--seed", "18446744073709551615"},
-                                         RefusedFlag{"SeedPast64Bits", {"--seed", "18446744073709551616"}, "--seed"},
-                                         RefusedFlag{"DumpStateEmpty", {"--dump-state", ""}, "--dump-state"},
-                                         RefusedFlag{"TimeServerNoPort", {"--time-server", "time.example:"}, "--time-server",
-                                                     "HOST[:PORT] or off"},
-                                         RefusedFlag{"TimeServerBadBracket", {"--time-server", "[::1"}, "--time-server"},
-                                         RefusedFlag{"ScriptIsAFolder", {"--script", "/"}, "--script", "folder"}),
-                         [](const testing::TestParamInfo<RefusedFlag>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Flags, RefusedFlagTest,
+    testing::Values(RefusedFlag{"WindowOneSide", {"--window", "540"}, "--window"},
+                    RefusedFlag{"WindowTooSmall", {"--window", "10x10"}, "--window"},
+                    RefusedFlag{"WindowTooLarge", {"--window", "540x90000"}, "--window"},
+                    RefusedFlag{"WindowThreeSides", {"--window", "540x960x2"}, "--window"},
+                    RefusedFlag{"WindowWords", {"--window", "wide"}, "--window"},
+                    RefusedFlag{"StyleUnknown", {"--style", "pink"}, "--style"},
+                    RefusedFlag{"LevelPastTheCatalogue", {"--level", "99999"}, "--level", "levels 1 to"},
+                    RefusedFlag{"FramesNegative", {"--frames", "-1"}, "--frames", "whole number"},
+                    RefusedFlag{"SeedNegative", {"--seed", "-1"}, "--seed", "18446744073709551615"},
+                    RefusedFlag{"SeedPast64Bits", {"--seed", "18446744073709551616"}, "--seed"},
+                    RefusedFlag{"DumpStateEmpty", {"--dump-state", ""}, "--dump-state"},
+                    RefusedFlag{
+                        "TimeServerNoPort", {"--time-server", "time.example:"}, "--time-server", "HOST[:PORT] or off"},
+                    RefusedFlag{"TimeServerBadBracket", {"--time-server", "[::1"}, "--time-server"},
+                    RefusedFlag{"ScriptIsAFolder", {"--script", "/"}, "--script", "folder"}),
+    [](const testing::TestParamInfo<RefusedFlag>& p) { return std::string(p.param.name); });
 
 // Runs a shell command line (the binary is $PINFLICK) from the scratch folder; its exit status.
 int Shell(const path& scratch, const std::string& line) {
   const std::string binary = pf_test_support::ShellQuoted((path(PF_TEST_BINARY_DIR) / "app" / "pinflick").string());
-  const std::string command = "cd " + pf_test_support::ShellQuoted(scratch.string()) + " && PINFLICK=" + binary + " sh -c " +
-                              pf_test_support::ShellQuoted(line);
+  const std::string command = "cd " + pf_test_support::ShellQuoted(scratch.string()) + " && PINFLICK=" + binary +
+                              " sh -c " + pf_test_support::ShellQuoted(line);
   const int raw = std::system(command.c_str());
   return (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
 }
@@ -182,10 +183,12 @@ int Shell(const path& scratch, const std::string& line) {
 // An empty --data-dir is a mistake, not a wish for the home folder's store.
 TEST_F(CommandTest, EmptyDataDirIsRefusedAndTheHomeStoreLeftAlone) {
   const path home = scratch_.Path() / "home";
-  const int status = Shell(scratch_.Path(), "HOME=" + home.string() + " XDG_DATA_HOME= \"$PINFLICK\" --headless --frames 1 "
-                                            "--data-dir '' 2>err.txt");
+  const int status = Shell(scratch_.Path(), "HOME=" + home.string() +
+                                                " XDG_DATA_HOME= \"$PINFLICK\" --headless --frames 1 "
+                                                "--data-dir '' 2>err.txt");
   EXPECT_NE(status, 0);
-  EXPECT_NE(ReadText(scratch_.Path() / "err.txt").find("--data-dir"), std::string::npos) << ReadText(scratch_.Path() / "err.txt");
+  EXPECT_NE(ReadText(scratch_.Path() / "err.txt").find("--data-dir"), std::string::npos)
+      << ReadText(scratch_.Path() / "err.txt");
   EXPECT_FALSE(std::filesystem::exists(home)) << "nothing may be written to the home folder";
 }
 
@@ -206,8 +209,8 @@ TEST_F(CommandTest, TheDefaultDataFolderFollowsTheXdgRule) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     std::filesystem::create_directories(c.store);
-    const int status = Shell(scratch_.Path(), "HOME=" + home.string() + " " + c.environment + " \"$PINFLICK\" prefs set Mark " +
-                                                  c.name + " 2>err.txt");
+    const int status = Shell(scratch_.Path(), "HOME=" + home.string() + " " + c.environment +
+                                                  " \"$PINFLICK\" prefs set Mark " + c.name + " 2>err.txt");
     EXPECT_EQ(status, 0) << ReadText(scratch_.Path() / "err.txt");
     EXPECT_TRUE(std::filesystem::exists(c.store / "prefs.db"));
     EXPECT_FALSE(std::filesystem::exists(scratch_.Path() / "relative")) << "a relative XDG_DATA_HOME is not used";
@@ -226,8 +229,9 @@ TEST_F(CommandTest, DumpToAFullDiskFailsTheRunNamingTheFile) {
 TEST_F(CommandTest, DumpToStandardOutputKeepsWhatTheOutputHeld) {
   const path out = scratch_.Path() / "out.txt";
   std::ofstream(out) << "before\n";
-  const int status = Shell(scratch_.Path(), "\"$PINFLICK\" --headless --frames 1 --data-dir data --dump-state /dev/stdout "
-                                            ">>out.txt 2>err.txt");
+  const int status = Shell(scratch_.Path(),
+                           "\"$PINFLICK\" --headless --frames 1 --data-dir data --dump-state /dev/stdout "
+                           ">>out.txt 2>err.txt");
   EXPECT_EQ(status, 0) << ReadText(scratch_.Path() / "err.txt");
   const std::string text = ReadText(out);
   ASSERT_EQ(text.rfind("before\n", 0), 0u) << text;

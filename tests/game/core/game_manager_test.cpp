@@ -37,10 +37,14 @@ enum class Outcome { Continue, Revive, Won, Lost };
 
 const char* OutcomeName(Outcome o) {
   switch (o) {
-    case Outcome::Continue: return "continue";
-    case Outcome::Revive: return "revive offer";
-    case Outcome::Won: return "won";
-    case Outcome::Lost: return "lost";
+    case Outcome::Continue:
+      return "continue";
+    case Outcome::Revive:
+      return "revive offer";
+    case Outcome::Won:
+      return "won";
+    case Outcome::Lost:
+      return "lost";
   }
   return "?";
 }
@@ -49,8 +53,10 @@ class GameManagerTest : public testing::Test {
  protected:
   GameManagerTest() {
     const auto root = scratch_.Path() / "content";
-    game_test::WriteJson(root / "templates" / "Levels" / "Pins10.json", game_test::LevelTemplate("010", 10, kBallsPerLevel));
-    game_test::WriteJson(root / "templates" / "Levels" / "Pins5.json", game_test::LevelTemplate("005", 5, kBallsPerLevel));
+    game_test::WriteJson(root / "templates" / "Levels" / "Pins10.json",
+                         game_test::LevelTemplate("010", 10, kBallsPerLevel));
+    game_test::WriteJson(root / "templates" / "Levels" / "Pins5.json",
+                         game_test::LevelTemplate("005", 5, kBallsPerLevel));
     game_test::WriteJson(root / "templates" / "Balls" / "Ball_001.json", game_test::BallTemplate("Ball_001"));
     world_.emplace(root);
   }
@@ -229,7 +235,9 @@ TEST_P(ReviveOutsideRunTest, OfferIsRecordedButNotShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, ReviveOutsideRunTest, testing::Values(E_GameState::ReadyGame, E_GameState::PauseGame),
-                         [](const testing::TestParamInfo<E_GameState>& p) { return std::string(GameStateName(p.param)); });
+                         [](const testing::TestParamInfo<E_GameState>& p) {
+                           return std::string(GameStateName(p.param));
+                         });
 
 TEST_F(GameManagerTest, LastPinClearedBetweenShotsWinsAtOnce) {
   StartScene(kFivePinLevel);

@@ -51,7 +51,10 @@ inline nlohmann::json LevelTemplate(const std::string& levelId, int pins, int ba
   }
   return {{"name", root},
           {"components",
-           {{{"type", "LevelConfig"}, {"levelId", levelId}, {"mBallNums", balls}, {"bowlingAnchor", root + "/BowlingAnchor"}}}},
+           {{{"type", "LevelConfig"},
+             {"levelId", levelId},
+             {"mBallNums", balls},
+             {"bowlingAnchor", root + "/BowlingAnchor"}}}},
           {"children", {{{"name", "BowlingAnchor"}, {"children", pinNodes}}}}};
 }
 

@@ -26,8 +26,9 @@ using game_test::Utc;
 using pinflick::TarvoGameManager;
 
 // A moment with a fraction of a second, so that a stored moment that lost precision shows.
-const UtcTime kNow = Utc(2026, 3, 5, 12, 0, 0) + std::chrono::duration_cast<UtcTime::duration>(
-                                                       std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>(1234567));
+const UtcTime kNow =
+    Utc(2026, 3, 5, 12, 0, 0) +
+    std::chrono::duration_cast<UtcTime::duration>(std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>(1234567));
 
 class ClockTest : public testing::Test {
  protected:
@@ -47,7 +48,7 @@ struct SpinCase {
   std::optional<std::string> storedMoment;
   std::optional<std::string> storedCount;
   int64_t expectedTicks;
-  bool momentBecomesNow;  // otherwise the stored moment stays as it was
+  bool momentBecomesNow;                     // otherwise the stored moment stays as it was
   std::optional<std::string> expectedCount;  // nullopt: still absent
 };
 
@@ -127,16 +128,20 @@ const std::vector<ClockMovesCase> kClockMoves = {
       SetClock(0min), kStart, SetClock(-kYear), kStart, Pass(1min), SetClock(0min), kStart},
      {false, false, false, false, false, false}},
     {"SetForwardSevenHours", {kSpin, SetClock(7h), kStart}, {false}},
-    {"SixHoursReallyPass", {kSpin, Pass(359min), kStart, Pass(1min), kStart, Pass(359min), kStart}, {false, true, false}},
+    {"SixHoursReallyPass",
+     {kSpin, Pass(359min), kStart, Pass(1min), kStart, Pass(359min), kStart},
+     {false, true, false}},
     {"SixHoursPassWithTheClockSetBackADay", {kSpin, SetClock(-kDay), Pass(360min), kStart}, {true}},
     {"TheClockWasADayAheadAtTheSpin",
-     {SetClock(kDay), kSpin, SetClock(0min), kStart, Pass(359min), kStart, Pass(1min), kStart}, {false, false, true}},
+     {SetClock(kDay), kSpin, SetClock(0min), kStart, Pass(359min), kStart, Pass(1min), kStart},
+     {false, false, true}},
     {"TheClockWasADayAheadAtTheSpinAndTheDeviceRestarted",
      {SetClock(kDay), kSpin, kRestart, SetClock(0min), kStart, Pass(359min), kStart, Pass(1min), kStart},
      {false, false, true}},
     {"SixHoursSwitchedOffCountByTheDate", {kSpin, Pass(360min), kRestart, kStart}, {true}},
     {"SetBackAndForwardAfterARestart",
-     {kSpin, kRestart, SetClock(-kYear), kStart, Pass(1min), SetClock(0min), kStart}, {false, false}},
+     {kSpin, kRestart, SetClock(-kYear), kStart, Pass(1min), SetClock(0min), kStart},
+     {false, false}},
     {"WithoutABootClockTheDateCounts", {kSpin, Pass(360min), kStart}, {true}, false},
 };
 
@@ -161,9 +166,15 @@ TEST_P(ClockMovesTest, FreeSpins) {
         real += step.by;
         boot.Pass(step.by);
         break;
-      case ClockStep::kSetClock: offset = step.by; break;
-      case ClockStep::kRestart: boot.Restart(); break;
-      case ClockStep::kSpin: TarvoGameManager().SetLastFreeSpinDateAsNow(); break;
+      case ClockStep::kSetClock:
+        offset = step.by;
+        break;
+      case ClockStep::kRestart:
+        boot.Restart();
+        break;
+      case ClockStep::kSpin:
+        TarvoGameManager().SetLastFreeSpinDateAsNow();
+        break;
       case ClockStep::kStart: {
         TarvoGameManager game;  // each start is a new game scene that reads the store afresh
         const bool due = game.GetTimeToLastSpin().TotalSeconds() >= 6 * 3600.0;

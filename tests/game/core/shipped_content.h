@@ -53,7 +53,8 @@ inline ShippedCatalogue ReadShippedCatalogue() {
     ADD_FAILURE() << "the game scene has no TemplateManager";
     return out;
   }
-  for (const auto& p : catalogue->at("playerTemplates")) out.balls.emplace_back(p.at("id").get<std::string>(), p.value("unlocked", false));
+  for (const auto& p : catalogue->at("playerTemplates"))
+    out.balls.emplace_back(p.at("id").get<std::string>(), p.value("unlocked", false));
   for (const auto& t : catalogue->at("levelTemplates")) {
     const std::string path = t.get<std::string>();
     out.levelTemplates.push_back(path);
@@ -87,7 +88,8 @@ inline ShippedLevel ReadFirstLevel(const ShippedCatalogue& c) {
   const auto level = ReadContentJson(kContent / "templates" / (c.levelTemplates.front() + ".json"));
   if (const auto* config = FindComponent(level, "LevelConfig")) out.balls = config->value("mBallNums", 0);
   for (const auto& child : level.value("children", nlohmann::json::array())) {
-    if (child.value("name", "") == "BowlingAnchor") out.pins = static_cast<int>(child.value("children", nlohmann::json::array()).size());
+    if (child.value("name", "") == "BowlingAnchor")
+      out.pins = static_cast<int>(child.value("children", nlohmann::json::array()).size());
   }
   return out;
 }

@@ -24,9 +24,9 @@
 
 namespace {
 
-using game_test::fs::path;
 using game_test::ReadText;
 using game_test::ScratchFolder;
+using game_test::fs::path;
 
 using pf_test_support::CommandOutcome;
 using pf_test_support::PinflickCommand;
@@ -198,7 +198,9 @@ const LookCase kLooks[] = {
      },
      "delete", "Coin\t9\n"},
     {"StoreInWalMode",
-     [](const PinflickCommand& command) { EXPECT_EQ(command.Run({"prefs", "set", "Coin", "9", "--int"}).status, 0); },
+     [](const PinflickCommand& command) {
+       EXPECT_EQ(command.Run({"prefs", "set", "Coin", "9", "--int"}).status, 0);
+     },
      "wal", "Coin\t9\n"},
 };
 

@@ -16,10 +16,10 @@
 
 namespace {
 
-using playfield_test::BodyOf;
-using playfield_test::FieldWorld;
 using pinflick::Bomb;
 using pinflick::Bowling;
+using playfield_test::BodyOf;
+using playfield_test::FieldWorld;
 
 bool MeshShown(const Bomb& bomb) {
   auto* r = bomb.gameObject().GetComponentInChildren<engine::MeshRenderer>();
@@ -109,13 +109,12 @@ TEST(Bomb, ExplosionRemovesThePinsWithinItsRadiusOnceAndSetsOffTheBombsWithin) {
     bool removed;
   };
   const std::vector<Placed> placed = {
-      {{2.0f, 0, 0}, true},    // 2 from the bomb
-      {{0, 0, 3.5f}, true},    // 3.5 from it, its surface a little nearer
-      {{-1.5f, 0, 0}, true},   // within both bombs' radius: removed and scored once
-      {{-6.5f, 0, 0}, true},   // only within the neighbour's
-      {{4.6f, 0, 0}, false},   // 4.6 from the bomb, 7.6 from the neighbour
-      {{0, 0, -4.6f}, false},
-      {{3.0f, 0, 3.6f}, false},
+      {{2.0f, 0, 0}, true},   // 2 from the bomb
+      {{0, 0, 3.5f}, true},   // 3.5 from it, its surface a little nearer
+      {{-1.5f, 0, 0}, true},  // within both bombs' radius: removed and scored once
+      {{-6.5f, 0, 0}, true},  // only within the neighbour's
+      {{4.6f, 0, 0}, false},  // 4.6 from the bomb, 7.6 from the neighbour
+      {{0, 0, -4.6f}, false}, {{3.0f, 0, 3.6f}, false},
   };
   std::vector<engine::Ref<Bowling>> pins;
   for (const auto& p : placed) pins.emplace_back(&w.Pin(p.at));
@@ -236,15 +235,14 @@ TEST_P(CrateHitTest, BreaksOnceUnderAHardEnoughHitOfTheBallAndShakesTheWorld) {
   EXPECT_EQ(!ref, c.breaks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hits, CrateHitTest,
-    testing::Values(HitCase{"JustBelowTheForce", "BowlingBall", {0, 0, 9.99f}, false},
-                    HitCase{"AtTheForce", "BowlingBall", {0, 0, 10.0f}, true},
-                    HitCase{"AtTheForceAslant", "BowlingBall", {6.0f, 0, -8.0f}, true},
-                    HitCase{"WellAbove", "BowlingBall", {0, 0, 30.0f}, true},
-                    HitCase{"APinHard", "Bowling", {0, 0, 30.0f}, false},
-                    HitCase{"ABombHard", "Bomb", {0, 0, 30.0f}, false}),
-    [](const testing::TestParamInfo<HitCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Hits, CrateHitTest,
+                         testing::Values(HitCase{"JustBelowTheForce", "BowlingBall", {0, 0, 9.99f}, false},
+                                         HitCase{"AtTheForce", "BowlingBall", {0, 0, 10.0f}, true},
+                                         HitCase{"AtTheForceAslant", "BowlingBall", {6.0f, 0, -8.0f}, true},
+                                         HitCase{"WellAbove", "BowlingBall", {0, 0, 30.0f}, true},
+                                         HitCase{"APinHard", "Bowling", {0, 0, 30.0f}, false},
+                                         HitCase{"ABombHard", "Bomb", {0, 0, 30.0f}, false}),
+                         [](const testing::TestParamInfo<HitCase>& p) { return p.param.name; });
 
 struct ThrowCase {
   const char* name;

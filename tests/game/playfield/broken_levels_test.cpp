@@ -65,14 +65,22 @@ TEST_P(HugeValueTest, RebuildRefusesAValueItCouldNotWriteAndLeavesTheFileAlone) 
   EXPECT_FALSE(fs::exists(file.string() + ".rebuild"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, HugeValueTest,
-    testing::Values(HugeValueCase{"Position", [](json& l) { FirstPin(l)["position"] = {0.0, 0.0, 1e39}; }, "position"},
-                    HugeValueCase{"NegativeScale", [](json& l) { FirstPin(l)["scale"] = {-1e39, 1.0, 1.0}; }, "scale"},
-                    HugeValueCase{"ComponentField",
-                                  [](json& l) { FirstPin(l)["components"][0]["MinCollisionTime"] = 1e39; },
-                                  "Bowling.MinCollisionTime"}),
-    [](const testing::TestParamInfo<HugeValueCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Values, HugeValueTest,
+                         testing::Values(HugeValueCase{"Position",
+                                                       [](json& l) {
+                                                         FirstPin(l)["position"] = {0.0, 0.0, 1e39};
+                                                       },
+                                                       "position"},
+                                         HugeValueCase{"NegativeScale",
+                                                       [](json& l) {
+                                                         FirstPin(l)["scale"] = {-1e39, 1.0, 1.0};
+                                                       },
+                                                       "scale"},
+                                         HugeValueCase{
+                                             "ComponentField",
+                                             [](json& l) { FirstPin(l)["components"][0]["MinCollisionTime"] = 1e39; },
+                                             "Bowling.MinCollisionTime"}),
+                         [](const testing::TestParamInfo<HugeValueCase>& p) { return p.param.name; });
 
 // What the writer is handed may hold inf though every file it read was finite (a value computed
 // while rebuilding): it names the object and the field instead of writing null.
@@ -80,7 +88,8 @@ TEST(FormatDataFileTest, RefusesANumberThatIsNotFiniteNamingTheObjectAndField) {
   const double inf = std::numeric_limits<double>::infinity();
   for (const auto& [tree, field] : std::vector<std::pair<json, std::string>>{
            {{{"name", "Level"}, {"children", {{{"name", "Pin"}, {"position", {0.0, 0.0, inf}}}}}}, "position"},
-           {{{"name", "Level"}, {"children", {{{"name", "Pin"}, {"components", {{{"type", "Bowling"}, {"MinCollisionTime", -inf}}}}}}}},
+           {{{"name", "Level"},
+             {"children", {{{"name", "Pin"}, {"components", {{{"type", "Bowling"}, {"MinCollisionTime", -inf}}}}}}}},
             "Bowling.MinCollisionTime"}}) {
     SCOPED_TRACE(field);
     try {
@@ -106,7 +115,8 @@ TEST(ReplaceLevelFileTest, ARenameThatFailsRemovesTheRebuildAndTellsWhy) {
   } catch (const std::exception& e) {
     const std::string message = e.what();
     EXPECT_NE(message.find("001.json"), std::string::npos) << message;
-    EXPECT_NE(message.find(std::make_error_code(std::errc::device_or_resource_busy).message()), std::string::npos) << message;
+    EXPECT_NE(message.find(std::make_error_code(std::errc::device_or_resource_busy).message()), std::string::npos)
+        << message;
   }
   EXPECT_EQ(ReadText(file), "old");
   EXPECT_FALSE(fs::exists(file.string() + ".rebuild"));
@@ -185,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "templates/Levels/001.json", "not valid JSON"},
         BrokenContentCase{"NumberBeyondADouble",
                           [](const fs::path& c) {
-                            ReplaceInFile(c / "templates/Levels/001.json", "\"MinCollisionTime\": 0.2", "\"MinCollisionTime\": 1e999");
+                            ReplaceInFile(c / "templates/Levels/001.json", "\"MinCollisionTime\": 0.2",
+                                          "\"MinCollisionTime\": 1e999");
                           },
                           "templates/Levels/001.json", "1e999"},
         BrokenContentCase{"NoLevelConfig",
@@ -196,9 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
                             std::ofstream(file, std::ios::binary | std::ios::trunc) << level.dump(2);
                           },
                           "templates/Levels/001.json", "LevelConfig"},
-        BrokenContentCase{"CatalogueEntryNamingABall",
-                          [](const fs::path& c) { ReplaceInFile(c / "scenes/game.json", "\"Levels/001\",", "\"Balls/Ball_001\","); },
-                          "templates/Balls/Ball_001.json", "is not a level"},
+        BrokenContentCase{
+            "CatalogueEntryNamingABall",
+            [](const fs::path& c) { ReplaceInFile(c / "scenes/game.json", "\"Levels/001\",", "\"Balls/Ball_001\","); },
+            "templates/Balls/Ball_001.json", "is not a level"},
         // A catalogue entry that does not end in a level number is read for its id while the
         // scene's objects wake.
         BrokenContentCase{"BrokenEntryReadWhileTheSceneWakes",
@@ -218,8 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           "templates/Levels/001.json", "nest more than 256 levels deep"},
         // A price below 0 would pay the player who buys the ball.
-        BrokenContentCase{"NegativeBallPrice", [](const fs::path& c) { ReplaceInFile(c / "scenes/game.json", "\"price\": \"20\"", "\"price\": \"-20\""); },
-                          "scenes/game.json", "price '-20' is not a whole number of coins"},
+        BrokenContentCase{
+            "NegativeBallPrice",
+            [](const fs::path& c) { ReplaceInFile(c / "scenes/game.json", "\"price\": \"20\"", "\"price\": \"-20\""); },
+            "scenes/game.json", "price '-20' is not a whole number of coins"},
         BrokenContentCase{"SettingsAreAFolder",
                           [](const fs::path& c) {
                             fs::remove(c / "settings.json");
@@ -233,17 +247,28 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           "settings.json", "is not a plain file"},
         BrokenContentCase{"AddressWithALineBreak",
-                          [](const fs::path& c) { EditSettings(c, [](json& s) { s["termsUrl"] = "https://pinflick.example/terms\nforged log line"; }); },
+                          [](const fs::path& c) {
+                            EditSettings(
+                                c, [](json& s) { s["termsUrl"] = "https://pinflick.example/terms\nforged log line"; });
+                          },
                           "field 'termsUrl'", "holds a control character"},
         BrokenContentCase{"AddressWithANul",
-                          [](const fs::path& c) { EditSettings(c, [](json& s) { s["privacyUrl"] = std::string("https://pinflick.example/p\0x", 28); }); },
+                          [](const fs::path& c) {
+                            EditSettings(
+                                c, [](json& s) { s["privacyUrl"] = std::string("https://pinflick.example/p\0x", 28); });
+                          },
                           "field 'privacyUrl'", "holds a control character"},
         BrokenContentCase{"AddressFarTooLong",
-                          [](const fs::path& c) { EditSettings(c, [](json& s) { s["storePage"] = "https://pinflick.example/" + std::string(5000, 'a'); }); },
+                          [](const fs::path& c) {
+                            EditSettings(c, [](json& s) {
+                              s["storePage"] = "https://pinflick.example/" + std::string(5000, 'a');
+                            });
+                          },
                           "field 'storePage'", "more than the 2048 it may hold"},
-        BrokenContentCase{"TimeServerFarTooLong",
-                          [](const fs::path& c) { EditSettings(c, [](json& s) { s["timeServer"] = std::string(300, 'a'); }); },
-                          "field 'timeServer'", "more than the 255 it may hold"}),
+        BrokenContentCase{
+            "TimeServerFarTooLong",
+            [](const fs::path& c) { EditSettings(c, [](json& s) { s["timeServer"] = std::string(300, 'a'); }); },
+            "field 'timeServer'", "more than the 255 it may hold"}),
     [](const testing::TestParamInfo<BrokenContentCase>& p) { return p.param.name; });
 
 // The files that a drawn game makes ready or draws with (meshes, materials, sounds, sprites,
@@ -262,7 +287,8 @@ TEST_P(BrokenAssetTest, TheGameStopsNamingTheFileAndWhatIsWrongDrawnOrNot) {
   // Under the leak checker the software GL driver's own allocations, still held when a drawn run
   // stops early, read as leaks: the drawn run is judged by what it says and its status alone.
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const std::vector<std::string> drawnEnv = {"ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"};
+  const std::vector<std::string> drawnEnv = {"ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") +
+                                             ":detect_leaks=0"};
   for (std::vector<std::string> args : kRuns) {
     args.insert(args.end(), {"--content", content.string()});
     const bool drawn = args[2] == "--screenshot";
@@ -280,31 +306,41 @@ const fs::path kTextFont = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.t
 INSTANTIATE_TEST_SUITE_P(
     Assets, BrokenAssetTest,
     testing::Values(
-        BrokenContentCase{"TruncatedSound", [](const fs::path& c) { Truncate(c / "sounds/ball_roll.json"); }, "sounds/ball_roll.json",
-                          "not valid JSON"},
+        BrokenContentCase{"TruncatedSound", [](const fs::path& c) { Truncate(c / "sounds/ball_roll.json"); },
+                          "sounds/ball_roll.json", "not valid JSON"},
         BrokenContentCase{"TruncatedMaterial", [](const fs::path& c) { Truncate(c / "materials/ground_green.json"); },
                           "materials/ground_green.json", "not valid JSON"},
-        BrokenContentCase{"MaterialPatternAPath",
-                          [](const fs::path& c) { ReplaceInFile(c / "materials/ground_green.json", "\"boards\"", "\"../../etc\""); },
-                          "field 'pattern'", "unknown pattern \"../../etc\""},
-        BrokenContentCase{"MeshRadiusZero", [](const fs::path& c) { ReplaceInFile(c / "meshes/pin.json", "0.16", "0"); },
+        BrokenContentCase{
+            "MaterialPatternAPath",
+            [](const fs::path& c) { ReplaceInFile(c / "materials/ground_green.json", "\"boards\"", "\"../../etc\""); },
+            "field 'pattern'", "unknown pattern \"../../etc\""},
+        BrokenContentCase{"MeshRadiusZero",
+                          [](const fs::path& c) { ReplaceInFile(c / "meshes/pin.json", "0.16", "0"); },
                           "field 'radius'", "must be above 0"},
-        BrokenContentCase{"MeshRadiusHuge", [](const fs::path& c) { ReplaceInFile(c / "meshes/pin.json", "0.16", "1e30"); },
+        BrokenContentCase{"MeshRadiusHuge",
+                          [](const fs::path& c) { ReplaceInFile(c / "meshes/pin.json", "0.16", "1e30"); },
                           "field 'radius'", "found 1e+30"},
         BrokenContentCase{"MeshGlossFarBelowZero",
-                          [](const fs::path& c) { ReplaceInFile(c / "meshes/pin.json", "\"emissive\": 0.2", "\"emissive\": 0.2, \"gloss\": -1e30"); },
+                          [](const fs::path& c) {
+                            ReplaceInFile(c / "meshes/pin.json", "\"emissive\": 0.2",
+                                          "\"emissive\": 0.2, \"gloss\": -1e30");
+                          },
                           "field 'gloss'", "must be from 0 to 1"},
-        BrokenContentCase{"SpriteShadowHuge", [](const fs::path& c) { ReplaceInFile(c / "ui/sprites.json", "\"shadow\": 8", "\"shadow\": 1e9"); },
-                          "field 'Sprite.shadow'", "must be from 0 to 12800"},
-        BrokenContentCase{"TruncatedSprites", [](const fs::path& c) { Truncate(c / "ui/sprites.json"); }, "ui/sprites.json",
-                          "not valid JSON"},
+        BrokenContentCase{
+            "SpriteShadowHuge",
+            [](const fs::path& c) { ReplaceInFile(c / "ui/sprites.json", "\"shadow\": 8", "\"shadow\": 1e9"); },
+            "field 'Sprite.shadow'", "must be from 0 to 12800"},
+        BrokenContentCase{"TruncatedSprites", [](const fs::path& c) { Truncate(c / "ui/sprites.json"); },
+                          "ui/sprites.json", "not valid JSON"},
         BrokenContentCase{"TruncatedFont",
                           [](const fs::path& c) {
                             fs::create_directories(c / "fonts");
-                            std::ofstream(c / "fonts/Comfortaa-Bold.ttf", std::ios::binary) << ReadText(kTextFont).substr(0, 5000);
+                            std::ofstream(c / "fonts/Comfortaa-Bold.ttf", std::ios::binary)
+                                << ReadText(kTextFont).substr(0, 5000);
                           },
                           "fonts/Comfortaa-Bold.ttf", "runs past the end of the file"},
-        BrokenContentCase{"FontIsAFolder", [](const fs::path& c) { fs::create_directories(c / "fonts/Comfortaa-Bold.ttf"); },
+        BrokenContentCase{"FontIsAFolder",
+                          [](const fs::path& c) { fs::create_directories(c / "fonts/Comfortaa-Bold.ttf"); },
                           "fonts/Comfortaa-Bold.ttf", "is a folder, not a file"}),
     [](const testing::TestParamInfo<BrokenContentCase>& p) { return p.param.name; });
 

@@ -34,8 +34,8 @@ TEST_P(CameraFitTest, EveryWallIsInViewOnEveryScreenShape) {
         p.x = std::clamp(p.x, -pinflick::CameraManager::kLaneHalfWidth, pinflick::CameraManager::kLaneHalfWidth);
         const glm::vec4 clip = toClip * glm::vec4(p, 1.0f);
         ASSERT_GT(clip.w, 0.0f);
-        EXPECT_LE(std::abs(clip.x / clip.w), 1.0f) << box->gameObject().name() << " at x " << p.x << " leaves a screen of "
-                                                    << aspect;
+        EXPECT_LE(std::abs(clip.x / clip.w), 1.0f)
+            << box->gameObject().name() << " at x " << p.x << " leaves a screen of " << aspect;
       }
     }
   }

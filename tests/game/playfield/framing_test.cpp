@@ -38,7 +38,8 @@ class LevelFraming : public testing::TestWithParam<int> {
 
   // Where `world` shows, in pixels of a screen of `shape`, through the game camera as it stands.
   glm::vec2 OnScreen(const Shape& shape, const glm::vec3& world) const {
-    const glm::vec3 at = Camera().ViewportPoint(world, static_cast<float>(shape.width) / static_cast<float>(shape.height));
+    const glm::vec3 at =
+        Camera().ViewportPoint(world, static_cast<float>(shape.width) / static_cast<float>(shape.height));
     EXPECT_GT(at.z, 0.0f) << "behind the camera";
     return {at.x * static_cast<float>(shape.width), at.y * static_cast<float>(shape.height)};
   }
@@ -49,11 +50,13 @@ class LevelFraming : public testing::TestWithParam<int> {
     std::vector<Sight> sights;
     const glm::vec3 spot = game_.level().LaunchSpot();
     const glm::vec3 up = Camera().transform().up(), right = Camera().transform().right();
-    for (const glm::vec3 side : {glm::vec3(0.0f), up, -up, right, -right}) sights.push_back({spot + side * spot.y, "the ball"});
+    for (const glm::vec3 side : {glm::vec3(0.0f), up, -up, right, -right})
+      sights.push_back({spot + side * spot.y, "the ball"});
     int n = 0;
     for (const pinflick::Bowling* pin : game_.level().Pins()) {
       const std::string what = "pin " + std::to_string(++n);
-      for (float h : {0.05f, 0.5f, 0.95f}) sights.push_back({pin->transform().TransformPoint(glm::vec3(0, h, 0)), what});
+      for (float h : {0.05f, 0.5f, 0.95f})
+        sights.push_back({pin->transform().TransformPoint(glm::vec3(0, h, 0)), what});
     }
     return sights;
   }
@@ -74,7 +77,8 @@ class LevelFraming : public testing::TestWithParam<int> {
     engine::UiLayout().Run(game_.scene(), screen, placements);
     for (const Sight& s : sights) {
       const glm::vec2 p = OnScreen(shape, s.world);
-      EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x <= screen.x && p.y <= screen.y) << s.what << " is off a " << shape.name << " screen";
+      EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x <= screen.x && p.y <= screen.y)
+          << s.what << " is off a " << shape.name << " screen";
       for (const engine::Placement& w : placements) {
         const glm::vec4 r = Bounds(w);
         if ((r.z - r.x >= 0.9f * screen.x && r.w - r.y >= 0.9f * screen.y) || IsHint(*w.widget)) continue;
@@ -95,7 +99,9 @@ class LevelFraming : public testing::TestWithParam<int> {
     return {lo, hi};
   }
 
-  const engine::Camera& Camera() const { return *pinflick::CameraManager::instance->gameCamera->GetComponent<engine::Camera>(); }
+  const engine::Camera& Camera() const {
+    return *pinflick::CameraManager::instance->gameCamera->GetComponent<engine::Camera>();
+  }
 
   game_test::ScratchFolder scratch_;
   GameScene game_;
@@ -108,7 +114,8 @@ TEST_P(LevelFraming, APullFromTheBallToTheBottomEdgeLaunches) {
     game_.input().SetScreenSize(shape.width, shape.height);
     const glm::vec3 ball(OnScreen(shape, game_.level().LaunchSpot()), 0.0f);
     const glm::vec3 bottom(ball.x, 0.0f, 0.0f);
-    EXPECT_TRUE(game_.flick().Launches(ball, bottom)) << "the ball is " << ball.y << " px above the bottom of a " << shape.name << " screen";
+    EXPECT_TRUE(game_.flick().Launches(ball, bottom))
+        << "the ball is " << ball.y << " px above the bottom of a " << shape.name << " screen";
     if (shape.fullPull) {
       EXPECT_FLOAT_EQ(pinflick::PullOf(ball, bottom).vHangZ, 0.25f * static_cast<float>(shape.height))
           << "the ball is " << ball.y << " px above the bottom of a " << shape.name << " screen";

@@ -123,8 +123,9 @@ class GameScene : public pf_test_support::FrameStepping<GameScene> {
   // Runs until the gate opens again, a revive is offered or the level is over; false when none of
   // them happens within 2 s.
   bool NextTurn() {
-    return FramesUntil([&] { return gm().mCanShootBall || gm().mGameState != pinflick::E_GameState::RunGame || gm().isReviveShow; },
-                       120);
+    return FramesUntil(
+        [&] { return gm().mCanShootBall || gm().mGameState != pinflick::E_GameState::RunGame || gm().isReviveShow; },
+        120);
   }
 
   // A drag to (x, 0.3) from (0.5, 0.6), the ball spent and the turn handed back.

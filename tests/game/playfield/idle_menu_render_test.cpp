@@ -18,7 +18,8 @@ constexpr int kSecond = 60;  // frames
 class IdleMenu : public testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = pf_test_support::OpenOffscreen(window_, renderer_, engine::Quality::Low); !why.empty()) {
+    if (const std::string why = pf_test_support::OpenOffscreen(window_, renderer_, engine::Quality::Low);
+        !why.empty()) {
       GTEST_SKIP() << why;
     }
     s_.emplace(scratch_.Path() / "data");

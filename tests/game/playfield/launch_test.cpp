@@ -16,9 +16,9 @@
 namespace {
 
 using game_test::ScratchFolder;
+using pinflick::E_GameState;
 using playfield_test::BodyOf;
 using playfield_test::GameScene;
-using pinflick::E_GameState;
 
 int BallsInScene(GameScene& g) {
   int n = 0;
@@ -138,19 +138,18 @@ TEST_P(PullTest, LaunchesOnlyAPullBackOfMoreThanATenthOfTheScreen) {
   EXPECT_GT(glm::dot(glm::normalize(aim), glm::normalize(flat)), 0.9999f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drags, PullTest,
-    testing::Values(PullCase{"EndsAboveItsStart", {270, 480}, {270, 700}, false, 0},
-                    PullCase{"EndsAboveItsStartSideways", {270, 480}, {100, 520}, false, 0},
-                    PullCase{"PullOfATenthOfTheScreen", {270, 576}, {270, 480}, false, 0},
-                    PullCase{"ShorterPull", {270, 576}, {270, 540}, false, 0},
-                    PullCase{"SidewaysOnly", {270, 576}, {60, 576}, false, 0},
-                    PullCase{"FarSidewaysWithAShortPull", {270, 576}, {20, 490}, false, 0},
-                    PullCase{"JustOverATenth", {270, 576}, {270, 479}, true, 0},
-                    PullCase{"StraightFullPull", {270, 576}, {270, 288}, true, 0},
-                    PullCase{"DownLeftGoesRight", {270, 576}, {170, 336}, true, +1},
-                    PullCase{"DownRightGoesLeft", {270, 576}, {370, 336}, true, -1}),
-    [](const testing::TestParamInfo<PullCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Drags, PullTest,
+                         testing::Values(PullCase{"EndsAboveItsStart", {270, 480}, {270, 700}, false, 0},
+                                         PullCase{"EndsAboveItsStartSideways", {270, 480}, {100, 520}, false, 0},
+                                         PullCase{"PullOfATenthOfTheScreen", {270, 576}, {270, 480}, false, 0},
+                                         PullCase{"ShorterPull", {270, 576}, {270, 540}, false, 0},
+                                         PullCase{"SidewaysOnly", {270, 576}, {60, 576}, false, 0},
+                                         PullCase{"FarSidewaysWithAShortPull", {270, 576}, {20, 490}, false, 0},
+                                         PullCase{"JustOverATenth", {270, 576}, {270, 479}, true, 0},
+                                         PullCase{"StraightFullPull", {270, 576}, {270, 288}, true, 0},
+                                         PullCase{"DownLeftGoesRight", {270, 576}, {170, 336}, true, +1},
+                                         PullCase{"DownRightGoesLeft", {270, 576}, {370, 336}, true, -1}),
+                         [](const testing::TestParamInfo<PullCase>& p) { return p.param.name; });
 
 // A slow frame can take a whole quick flick at once (press, moves and release between two frames):
 // it launches as the same pull made over many frames does, from where the press went down.
@@ -207,11 +206,10 @@ TEST_P(ClampTest, PullsBeyondTheClampsLaunchAsAtTheClamps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clamps, ClampTest,
-    testing::Values(ClampGroup{"BackOnly", {{{270, 700}, {270, 460}}, {{270, 900}, {270, 10}}, {{270, 800}, {270, 300}}}},
-                    ClampGroup{"BackAndToTheLeft",
-                               {{{270, 700}, {0, 460}}, {{300, 900}, {10, 20}}, {{540, 960}, {0, 0}}}},
-                    ClampGroup{"BackAndToTheRight",
-                               {{{270, 700}, {540, 460}}, {{0, 900}, {540, 100}}, {{10, 700}, {530, 300}}}}),
+    testing::Values(
+        ClampGroup{"BackOnly", {{{270, 700}, {270, 460}}, {{270, 900}, {270, 10}}, {{270, 800}, {270, 300}}}},
+        ClampGroup{"BackAndToTheLeft", {{{270, 700}, {0, 460}}, {{300, 900}, {10, 20}}, {{540, 960}, {0, 0}}}},
+        ClampGroup{"BackAndToTheRight", {{{270, 700}, {540, 460}}, {{0, 900}, {540, 100}}, {{10, 700}, {530, 300}}}}),
     [](const testing::TestParamInfo<ClampGroup>& p) { return p.param.name; });
 
 // Times when a full straight pull must launch nothing and change nothing.
@@ -243,35 +241,34 @@ TEST_P(BlockedPressTest, LaunchesNothing) {
   EXPECT_FALSE(All(r.dotsBeforeRelease, true)) << "the aim line showed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, BlockedPressTest,
-    testing::Values(BlockedCase{"InTheMenu", [](GameScene&) {}},
-                    BlockedCase{"WhileTheBallRolls",
-                                [](GameScene& g) {
-                                  g.Start();
-                                  g.Drag(g.At(0.5f, 0.6f), g.At(playfield_test::kWide, 0.3f));
-                                  ASSERT_NE(g.ball(), nullptr);
-                                }},
-                    BlockedCase{"AfterTheLevelIsWon",
-                                [](GameScene& g) {
-                                  g.Start();
-                                  g.Drag(g.At(0.5f, 0.6f), g.At(playfield_test::kStraight, 0.3f));
-                                  ASSERT_TRUE(g.SpendBall());
-                                  g.Frames(30);
-                                  ASSERT_EQ(g.gm().mGameState, E_GameState::OverGame);
-                                }},
-                    BlockedCase{"WhilePaused",
-                                [](GameScene& g) {
-                                  g.Start();
-                                  g.gm().mGameState = E_GameState::PauseGame;
-                                }},
-                    BlockedCase{"GateOpenButNotInPlay",
-                                [](GameScene& g) {
-                                  g.Start();
-                                  g.gm().mGameState = E_GameState::ReadyGame;
-                                  ASSERT_TRUE(g.gm().mCanShootBall);
-                                }}),
-    [](const testing::TestParamInfo<BlockedCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Moments, BlockedPressTest,
+                         testing::Values(BlockedCase{"InTheMenu", [](GameScene&) {}},
+                                         BlockedCase{"WhileTheBallRolls",
+                                                     [](GameScene& g) {
+                                                       g.Start();
+                                                       g.Drag(g.At(0.5f, 0.6f), g.At(playfield_test::kWide, 0.3f));
+                                                       ASSERT_NE(g.ball(), nullptr);
+                                                     }},
+                                         BlockedCase{"AfterTheLevelIsWon",
+                                                     [](GameScene& g) {
+                                                       g.Start();
+                                                       g.Drag(g.At(0.5f, 0.6f), g.At(playfield_test::kStraight, 0.3f));
+                                                       ASSERT_TRUE(g.SpendBall());
+                                                       g.Frames(30);
+                                                       ASSERT_EQ(g.gm().mGameState, E_GameState::OverGame);
+                                                     }},
+                                         BlockedCase{"WhilePaused",
+                                                     [](GameScene& g) {
+                                                       g.Start();
+                                                       g.gm().mGameState = E_GameState::PauseGame;
+                                                     }},
+                                         BlockedCase{"GateOpenButNotInPlay",
+                                                     [](GameScene& g) {
+                                                       g.Start();
+                                                       g.gm().mGameState = E_GameState::ReadyGame;
+                                                       ASSERT_TRUE(g.gm().mCanShootBall);
+                                                     }}),
+                         [](const testing::TestParamInfo<BlockedCase>& p) { return p.param.name; });
 
 // A pull made a moment early: in the half second between Play and the open gate (the ball already
 // sits on the launch spot), or begun while the next ball is coming. It is the pull the player made,
@@ -322,7 +319,8 @@ TEST_P(EarlyPullTest, IsThePullThePlayerMade) {
         },
         60));
   }
-  ASSERT_EQ(g.gm().mCanShootBall, c.heldUntilOpen) << "the gate opened before the pull was let go: the case tests nothing";
+  ASSERT_EQ(g.gm().mCanShootBall, c.heldUntilOpen)
+      << "the gate opened before the pull was let go: the case tests nothing";
   EXPECT_FALSE(dotsWithNoBall) << "the aim line showed while no ball sat on the launch spot";
   g.input().PointerUp(to);
   g.Frame();
@@ -342,13 +340,12 @@ TEST_P(EarlyPullTest, IsThePullThePlayerMade) {
       << "launched unlike the pull that was made";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, EarlyPullTest,
-    testing::Values(EarlyPullCase{"LetGoJustAfterPlay", false, false, true},
-                    EarlyPullCase{"HeldFromJustAfterPlay", false, true, true},
-                    EarlyPullCase{"HeldFromBeforeTheNextBall", true, true, true},
-                    EarlyPullCase{"LetGoBeforeTheNextBall", true, false, false}),
-    [](const testing::TestParamInfo<EarlyPullCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Moments, EarlyPullTest,
+                         testing::Values(EarlyPullCase{"LetGoJustAfterPlay", false, false, true},
+                                         EarlyPullCase{"HeldFromJustAfterPlay", false, true, true},
+                                         EarlyPullCase{"HeldFromBeforeTheNextBall", true, true, true},
+                                         EarlyPullCase{"LetGoBeforeTheNextBall", true, false, false}),
+                         [](const testing::TestParamInfo<EarlyPullCase>& p) { return p.param.name; });
 
 class AimLineTest : public testing::Test {
  protected:

@@ -38,8 +38,8 @@ TEST(LevelWins, EachSolversScriptWinsItsLevel) {
     const int level = std::stoi(script.stem().string());
     pf_test_support::PinflickCommand pinflick(scratch.Path() / script.stem());
     const fs::path dump = scratch.Path() / (script.stem().string() + ".json");
-    const auto run = pinflick.Run({"--headless", "--level", std::to_string(level), "--autostart", "--script", script.string(),
-                                   "--dump-state", dump.string()});
+    const auto run = pinflick.Run({"--headless", "--level", std::to_string(level), "--autostart", "--script",
+                                   script.string(), "--dump-state", dump.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto state = nlohmann::json::parse(pf_test_support::ReadFileText(dump));
     EXPECT_EQ(state["currentLevel"], level);

@@ -91,7 +91,8 @@ TEST(Chart, EachBarStandsOnTheAxisAsTallAsItsShareInItsBallsColour) {
     const int left = layout.BarLeft(l.level), right = layout.BarRight(l.level);
     ASSERT_LT(left, right);
     const int x = (left + right) / 2;
-    const int expectedTop = layout.plotBottom - std::max(static_cast<int>(std::lround(l.replayed * plotHeight)), pinflick::chart::kMinBarHeight);
+    const int expectedTop = layout.plotBottom - std::max(static_cast<int>(std::lround(l.replayed * plotHeight)),
+                                                         pinflick::chart::kMinBarHeight);
     // Up each edge of the bar (the trend may cross one of them, the dot sits at the centre).
     int top = layout.plotBottom;
     for (int edge : {left, right - 1}) {
@@ -119,7 +120,8 @@ TEST(Chart, EachBarStandsOnTheAxisAsTallAsItsShareInItsBallsColour) {
                                   [](Rgba p) { return Distance(p, palette::kDanger) < 10; });
     EXPECT_EQ(marks > 0, !l.proven);
     // A breather's slot is shaded beside its bar, high in the plot where nothing else is drawn.
-    const Rgba beside = chart.At((left + static_cast<int>(layout.Centre(l.level) - layout.Slot() * 0.5f)) / 2, layout.plotTop + 3);
+    const Rgba beside =
+        chart.At((left + static_cast<int>(layout.Centre(l.level) - layout.Slot() * 0.5f)) / 2, layout.plotTop + 3);
     EXPECT_EQ(Distance(beside, chart.At(layout.plotRight - 2, layout.plotTop + 3)) > 4, l.breather);
   }
   EXPECT_EQ(layout.BarTop(1.0), layout.plotTop);
@@ -180,8 +182,10 @@ TEST(Chart, ATextThatIsNoReportIsRefusedNamingTheEntry) {
       {"{\"levels\": [{\"replayed\": 0.5}]}", "levels[0] has no level number"},
       {"{\"levels\": [{\"level\": 0, \"replayed\": 0.5}]}", "levels[0] has no level number"},
       {"{\"levels\": [{\"level\": 4, \"replayed\": 0.5}, {\"level\": 5}]}", "levels[1] (level 5) has no replayed"},
-      {"{\"levels\": [{\"level\": 4, \"replayed\": 0.5}, {\"level\": 4, \"replayed\": 0.1}]}", "levels[1] (level 4) repeats"},
-      {"{\"levels\": [{\"level\": 4, \"replayed\": 0.5, \"alone\": [0.5, \"x\"]}]}", "levels[0] (level 4) has an alone share"},
+      {"{\"levels\": [{\"level\": 4, \"replayed\": 0.5}, {\"level\": 4, \"replayed\": 0.1}]}",
+       "levels[1] (level 4) repeats"},
+      {"{\"levels\": [{\"level\": 4, \"replayed\": 0.5, \"alone\": [0.5, \"x\"]}]}",
+       "levels[0] (level 4) has an alone share"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -203,7 +207,9 @@ TEST(Chart, TheCommandWritesThePictureOrSaysWhyNot) {
   EXPECT_EQ(png->height(), 500);
 
   std::ostringstream out2, err2;
-  EXPECT_NE(pinflick::chart::DrawChartFile(scratch.Path() / "absent.json", scratch.Path() / "x.png", kContent, out2, err2), 0);
+  EXPECT_NE(
+      pinflick::chart::DrawChartFile(scratch.Path() / "absent.json", scratch.Path() / "x.png", kContent, out2, err2),
+      0);
   EXPECT_NE(err2.str().find("absent.json"), std::string::npos) << err2.str();
   EXPECT_FALSE(fs::exists(scratch.Path() / "x.png"));
 }
@@ -295,7 +301,8 @@ TEST(Sheet, EachTileShowsItsPictureUnderItsNumberAndBallsAndAFailedOneSaysSo) {
   const auto caption = [&](size_t i, bool leftHalf, auto keep) {
     const auto [x, y] = pinflick::sheet::TileCorner(layout, i);
     const int half = layout.tileWidth / 2;
-    return CountPixels(sheet, leftHalf ? x : x + half, y, leftHalf ? x + half : x + layout.tileWidth, y + layout.caption, keep);
+    return CountPixels(sheet, leftHalf ? x : x + half, y, leftHalf ? x + half : x + layout.tileWidth,
+                       y + layout.caption, keep);
   };
   const auto white = [](Rgba p) { return Brightness(p) > 200; };
   const int one = caption(0, true, white), eightyEight = caption(1, true, white);
@@ -314,8 +321,8 @@ struct RangeCase {
 TEST(Sheet, LevelRangesAreWithinTheList) {
   const RangeCase cases[] = {
       {"1-91", std::pair{1, 91}}, {"5", std::pair{5, 5}}, {"10-12", std::pair{10, 12}}, {"0-3", std::nullopt},
-      {"3-2", std::nullopt},      {"1-92", std::nullopt}, {"92", std::nullopt},          {"a-b", std::nullopt},
-      {"1-", std::nullopt},       {"-3", std::nullopt},   {"", std::nullopt},            {"1-2-3", std::nullopt},
+      {"3-2", std::nullopt},      {"1-92", std::nullopt}, {"92", std::nullopt},         {"a-b", std::nullopt},
+      {"1-", std::nullopt},       {"-3", std::nullopt},   {"", std::nullopt},           {"1-2-3", std::nullopt},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -326,12 +333,13 @@ TEST(Sheet, LevelRangesAreWithinTheList) {
 
 // A content folder with just a level list: two levels, the second file missing.
 fs::path ListOnlyContent(const fs::path& root) {
-  const json scene = {{"name", "game"},
-                      {"objects",
-                       {{{"name", "World"},
-                         {"children",
-                          {{{"name", "TemplateManager"},
-                            {"components", {{{"type", "TemplateManager"}, {"levelTemplates", {"Levels/001", "Levels/002"}}}}}}}}}}}};
+  const json scene = {
+      {"name", "game"},
+      {"objects",
+       {{{"name", "World"},
+         {"children",
+          {{{"name", "TemplateManager"},
+            {"components", {{{"type", "TemplateManager"}, {"levelTemplates", {"Levels/001", "Levels/002"}}}}}}}}}}}};
   WriteFile(root / "scenes/game.json", scene.dump());
   WriteFile(root / "templates/Levels/001.json",
             json{{"name", "Level_001"}, {"components", {{{"type", "LevelConfig"}, {"mBallNums", 4}}}}}.dump());

@@ -130,8 +130,8 @@ TEST_F(RebuildTest, KeepsPlacementsAndTuningAndRebuildsEveryPlaceholderFromItsTe
   auto& pinComponents = pin["components"];
   pinComponents.erase(3);
   // A bomb placeholder with a radius of its own.
-  (*Child(level, "BombAnchor"))["children"] =
-      json::array({{{"name", "Bomb"}, {"position", {1.0, 0.4, 3.0}}, {"components", {{{"type", "Bomb"}, {"Radius", 9.0}}}}}});
+  (*Child(level, "BombAnchor"))["children"] = json::array(
+      {{{"name", "Bomb"}, {"position", {1.0, 0.4, 3.0}}, {"components", {{{"type", "Bomb"}, {"Radius", 9.0}}}}}});
 
   const fs::path file = scratch_.Path() / "021.json";
   game_test::WriteJson(file, level);
@@ -198,8 +198,8 @@ TEST_F(RebuildTest, KeepsPlacementsAndTuningAndRebuildsEveryPlaceholderFromItsTe
 
 TEST_F(RebuildTest, ALevelWithoutGroupsGetsThemWithItsShooterPointAndHitZone) {
   const fs::path file = scratch_.Path() / "042.json";
-  game_test::WriteJson(file, {{"name", "Level_042"},
-                              {"components", {{{"type", "LevelConfig"}, {"levelId", "042"}, {"mBallNums", 2}}}}});
+  game_test::WriteJson(
+      file, {{"name", "Level_042"}, {"components", {{{"type", "LevelConfig"}, {"levelId", "042"}, {"mBallNums", 2}}}}});
   const ToolRun run = Rebuild({file});
   ASSERT_EQ(run.failed, 0) << run.err;
 
@@ -238,7 +238,8 @@ void ExpectSameLevel(const json& a, const json& b, const std::string& where) {
           auto about = [&](int i, glm::vec3 axis) { return glm::angleAxis(glm::radians(e[i].get<float>()), axis); };
           return about(1, {0, 1, 0}) * about(0, {1, 0, 0}) * about(2, {0, 0, 1});
         };
-        EXPECT_NEAR(std::abs(glm::dot(q(value), q(b[key]))), 1.0f, 1e-5f) << where << "/rotation " << value << " vs " << b[key];
+        EXPECT_NEAR(std::abs(glm::dot(q(value), q(b[key]))), 1.0f, 1e-5f)
+            << where << "/rotation " << value << " vs " << b[key];
       } else {
         ExpectSameLevel(value, b[key], where + "/" + key);
       }
@@ -283,9 +284,7 @@ class BrokenLevelTest : public testing::TestWithParam<BrokenCase> {
 TEST_P(BrokenLevelTest, FailsNamingTheFileAndTheCauseAndLeavesItsBytesAlone) {
   const BrokenCase& c = GetParam();
   const fs::path file = scratch_.Path() / "007.json";
-  {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
-  }
+  { std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text; }
   // A good level beside it is rebuilt all the same.
   const fs::path good = scratch_.Path() / "001.json";
   fs::copy_file(kContent / "templates/Levels/001.json", good);
@@ -305,12 +304,13 @@ const std::string kPinsOnly = R"({"name": "Level_007", "components": [{"type": "
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BrokenLevelTest,
-    testing::Values(
-        BrokenCase{"InvalidJson", R"({"name": "Level_007", "components": [)", "parse"},
-        BrokenCase{"UnknownComponent", kPinsOnly + R"({"name": "Pin", "components": [{"type": "Skittle"}]}]}]})", "Skittle"},
-        BrokenCase{"UnknownTemplate", kPinsOnly + R"({"template": "Obstacles/Wall_Nowhere"}]}]})", "Obstacles/Wall_Nowhere"},
-        BrokenCase{"TopObjectWithoutLevelConfig", R"({"name": "Level_007", "children": [{"name": "BowlingAnchor"}]})",
-                   "LevelConfig"}),
+    testing::Values(BrokenCase{"InvalidJson", R"({"name": "Level_007", "components": [)", "parse"},
+                    BrokenCase{"UnknownComponent",
+                               kPinsOnly + R"({"name": "Pin", "components": [{"type": "Skittle"}]}]}]})", "Skittle"},
+                    BrokenCase{"UnknownTemplate", kPinsOnly + R"({"template": "Obstacles/Wall_Nowhere"}]}]})",
+                               "Obstacles/Wall_Nowhere"},
+                    BrokenCase{"TopObjectWithoutLevelConfig",
+                               R"({"name": "Level_007", "children": [{"name": "BowlingAnchor"}]})", "LevelConfig"}),
     [](const testing::TestParamInfo<BrokenCase>& p) { return p.param.name; });
 
 // Bombs that touch go off together at the first physics step, with no ball thrown: a level built
@@ -339,14 +339,11 @@ TEST(Validate, TheShippedLevelsAreAllPlayable) {
   EXPECT_NE(out.str().find("91 of 91 levels ok"), std::string::npos) << out.str();
 }
 
-
 // The check of a folder says each broken level's cause on its own line, naming the file once, and
 // keeps its usual line for the good level beside it.
 TEST_P(BrokenLevelTest, ValidateNamesTheFileOnceOnItsLine) {
   const fs::path file = scratch_.Path() / "007.json";
-  {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << GetParam().text;
-  }
+  { std::ofstream(file, std::ios::binary | std::ios::trunc) << GetParam().text; }
   fs::copy_file(kContent / "templates/Levels/001.json", scratch_.Path() / "001.json");
   const std::string shown = file.lexically_normal().generic_string();
 
@@ -358,7 +355,8 @@ TEST_P(BrokenLevelTest, ValidateNamesTheFileOnceOnItsLine) {
     if (line.find("007.json") == std::string::npos) continue;
     ++said;
     EXPECT_EQ(line.rfind("pinflick-levels: " + shown + ": ", 0), 0u) << line;
-    EXPECT_EQ(line.find(shown, line.find(shown) + shown.size()), std::string::npos) << "the file is named twice: " << line;
+    EXPECT_EQ(line.find(shown, line.find(shown) + shown.size()), std::string::npos)
+        << "the file is named twice: " << line;
     EXPECT_NE(line.find(GetParam().cause), std::string::npos) << line;
   }
   EXPECT_GE(said, 1) << err.str();

@@ -85,7 +85,8 @@ void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<PatternCase> kPatterns = {
     {"Plain", Ball({{"pattern", "plain"}})},
-    {"Stripes", Ball({{"pattern", "stripes"}, {"colors", {"#ff0000", "#ffffff"}}, {"count", 9}, {"rotation", {0, 0, 35}}})},
+    {"Stripes",
+     Ball({{"pattern", "stripes"}, {"colors", {"#ff0000", "#ffffff"}}, {"count", 9}, {"rotation", {0, 0, 35}}})},
     {"Dots", Ball({{"pattern", "dots"}, {"count", 14}, {"jitter", 1}})},
     {"Face", Ball({{"pattern", "face"}, {"pupilColor", "#000000"}, {"cheekColor", "#ff8a5c"}})},
     {"Planet", Ball({{"pattern", "planet"}, {"rotation", {30, 0, 10}}})},
@@ -118,9 +119,12 @@ TEST_P(BallShapeTest, SphereMatchesTheColliderAndIsDenseEnough) {
   for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
     const glm::vec3 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position,
                     c = m.vertices[m.indices[i + 2]].position;
-    if (!OnSphere(m.vertices[m.indices[i]]) || !OnSphere(m.vertices[m.indices[i + 1]]) || !OnSphere(m.vertices[m.indices[i + 2]])) continue;
+    if (!OnSphere(m.vertices[m.indices[i]]) || !OnSphere(m.vertices[m.indices[i + 1]]) ||
+        !OnSphere(m.vertices[m.indices[i + 2]]))
+      continue;
     ASSERT_GT(glm::dot(glm::cross(b - a, c - a), a + b + c), 0.0f) << "triangle " << i / 3 << " faces inwards";
-    for (auto [p, q] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) widest = std::max(widest, glm::length(p - q) / kRadius);
+    for (auto [p, q] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}})
+      widest = std::max(widest, glm::length(p - q) / kRadius);
   }
   EXPECT_LT(widest, 5.0f / 60.0f) << "radians between neighbouring vertices";
   const bool hasRing = GetParam().name == std::string("Planet");
@@ -189,15 +193,28 @@ std::vector<PaintCase> PaintCases() {
       // One segment a colour, round the vertical axis, and caps at the poles.
       {"Beach",
        Ball({{"pattern", "beach"}, {"colors", {"#ff0000", "#00ff00", "#0000ff"}}, {"capColor", "#ffffff"}}),
-       {{AtLongitude(-120), kRed}, {AtLongitude(0), kGreen}, {AtLongitude(120), kBlue}, {{0, 1, 0}, kWhite}, {{0, -1, 0}, kWhite}}},
+       {{AtLongitude(-120), kRed},
+        {AtLongitude(0), kGreen},
+        {AtLongitude(120), kBlue},
+        {{0, 1, 0}, kWhite},
+        {{0, -1, 0}, kWhite}}},
       {"Football", Ball({{"pattern", "football"}, {"color", "#ffffff"}, {"patchColor", "#000000"}}), football},
       {"Basketball",
        Ball({{"pattern", "basketball"}, {"color", "#ff0000"}, {"seamColor", "#000000"}}),
-       {{{0, 0, -1}, kBlack}, {{0, 1, 0}, kBlack}, {AtLongitude(90), kBlack}, {{0.2f, 0.6f, -0.77f}, kRed}, {{-0.2f, -0.6f, 0.77f}, kRed}}},
+       {{{0, 0, -1}, kBlack},
+        {{0, 1, 0}, kBlack},
+        {AtLongitude(90), kBlack},
+        {{0.2f, 0.6f, -0.77f}, kRed},
+        {{-0.2f, -0.6f, 0.77f}, kRed}}},
       // The seam passes round the ball between the poles, which stay clear.
       {"Tennis",
        Ball({{"pattern", "tennis"}, {"color", "#00ff00"}, {"seamColor", "#ffffff"}}),
-       {{{1, 0, 0}, kWhite}, {{-1, 0, 0}, kWhite}, {{0, 0, 1}, kWhite}, {{0, 0, -1}, kWhite}, {{0, 1, 0}, kGreen}, {{0, -1, 0}, kGreen}}},
+       {{{1, 0, 0}, kWhite},
+        {{-1, 0, 0}, kWhite},
+        {{0, 0, 1}, kWhite},
+        {{0, 0, -1}, kWhite},
+        {{0, 1, 0}, kGreen},
+        {{0, -1, 0}, kGreen}}},
       // The disc on the front, the 8 in it (its two loops meet at the middle), black all round.
       {"Eight",
        Ball({{"pattern", "eight"}, {"color", "#000000"}, {"discColor", "#ffffff"}, {"numberColor", "#ff0000"}}),
@@ -207,14 +224,25 @@ std::vector<PaintCase> PaintCases() {
         {{0, 1, 0}, kBlack},
         {{0, 0, 1}, kBlack}}},
       {"EightTurnedUp",
-       Ball({{"pattern", "eight"}, {"color", "#000000"}, {"discColor", "#ffffff"}, {"numberColor", "#ff0000"}, {"rotation", {90, 0, 0}}}),
+       Ball({{"pattern", "eight"},
+             {"color", "#000000"},
+             {"discColor", "#ffffff"},
+             {"numberColor", "#ff0000"},
+             {"rotation", {90, 0, 0}}}),
        {{{0, 1, 0}, kRed}, {{0, 0, -1}, kBlack}}},
       {"Face",
        Ball({{"pattern", "face"}, {"color", "#ffffff"}, {"eyeColor", "#0000ff"}, {"mouthColor", "#ff0000"}}),
-       {{{0.3f, 0.22f, -1}, kBlue}, {{-0.3f, 0.22f, -1}, kBlue}, {{0, -0.32f, -1}, kRed}, {{0, 0, -1}, kWhite}, {{0, 0, 1}, kWhite}}},
+       {{{0.3f, 0.22f, -1}, kBlue},
+        {{-0.3f, 0.22f, -1}, kBlue},
+        {{0, -0.32f, -1}, kRed},
+        {{0, 0, -1}, kWhite},
+        {{0, 0, 1}, kWhite}}},
       {"FaceWithPupils",
        Ball({{"pattern", "face"}, {"color", "#ffffff"}, {"eyeColor", "#00ff00"}, {"pupilColor", "#000000"}}),
-       {{{0.27f, 0.195f, -1}, kBlack}, {{-0.27f, 0.195f, -1}, kBlack}, {{0.38f, 0.22f, -1}, kGreen}, {{-0.38f, 0.22f, -1}, kGreen}}},
+       {{{0.27f, 0.195f, -1}, kBlack},
+        {{-0.27f, 0.195f, -1}, kBlack},
+        {{0.38f, 0.22f, -1}, kGreen},
+        {{-0.38f, 0.22f, -1}, kGreen}}},
       {"Dots",
        Ball({{"pattern", "dots"}, {"color", "#ff0000"}, {"dotColor", "#ffffff"}, {"count", 1}, {"size", 30}}),
        {{{1, 0, 0}, kWhite}, {{-1, 0, 0}, kRed}, {{0, 1, 0}, kRed}}},
@@ -232,8 +260,8 @@ TEST_P(BallPaintTest, ColoursLieWhereThePatternPutsThem) {
   const engine::MeshData m = Build(GetParam().description);
   for (const Probe& p : GetParam().probes) {
     const glm::vec4 c = ColourNear(m, p.direction, p.colour);
-    EXPECT_TRUE(Same(c, p.colour)) << "at (" << p.direction.x << ", " << p.direction.y << ", " << p.direction.z << "): " << Text(c)
-                                   << ", expected " << Text(p.colour);
+    EXPECT_TRUE(Same(c, p.colour)) << "at (" << p.direction.x << ", " << p.direction.y << ", " << p.direction.z
+                                   << "): " << Text(c) << ", expected " << Text(p.colour);
   }
 }
 
@@ -254,15 +282,23 @@ void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.name; }
 const float kSixDots = 6.0f * (1.0f - std::cos(glm::radians(20.0f))) / 2.0f;
 
 const std::vector<ShareCase> kShares = {
-    {"Dots", Ball({{"pattern", "dots"}, {"dotColor", "#ffffff"}, {"color", "#ff0000"}, {"count", 6}, {"size", 20}}), kWhite, kRed,
-     kSixDots * 0.9f, kSixDots * 1.1f},
+    {"Dots", Ball({{"pattern", "dots"}, {"dotColor", "#ffffff"}, {"color", "#ff0000"}, {"count", 6}, {"size", 20}}),
+     kWhite, kRed, kSixDots * 0.9f, kSixDots * 1.1f},
     {"ScatteredDotsKeepTheirSize",
-     Ball({{"pattern", "dots"}, {"dotColor", "#ffffff"}, {"color", "#ff0000"}, {"count", 6}, {"size", 20}, {"jitter", 1}}), kWhite, kRed,
-     kSixDots * 0.6f, kSixDots * 1.4f},
+     Ball({{"pattern", "dots"},
+           {"dotColor", "#ffffff"},
+           {"color", "#ff0000"},
+           {"count", 6},
+           {"size", 20},
+           {"jitter", 1}}),
+     kWhite, kRed, kSixDots * 0.6f, kSixDots * 1.4f},
     {"FootballPentagons", Ball({{"pattern", "football"}, {"patchColor", "#000000"}}), kBlack, kWhite, 0.22f, 0.36f},
-    {"TennisSeam", Ball({{"pattern", "tennis"}, {"seamColor", "#ffffff"}, {"color", "#00ff00"}}), kWhite, kGreen, 0.02f, 0.15f},
-    {"Cracks", Ball({{"pattern", "cracks"}, {"crackColor", "#ff0000"}, {"color", "#000000"}}), kRed, kBlack, 0.03f, 0.3f},
-    {"TileJoints", Ball({{"pattern", "tiles"}, {"groutColor", "#ff0000"}, {"color", "#000000"}}), kRed, kBlack, 0.05f, 0.35f},
+    {"TennisSeam", Ball({{"pattern", "tennis"}, {"seamColor", "#ffffff"}, {"color", "#00ff00"}}), kWhite, kGreen, 0.02f,
+     0.15f},
+    {"Cracks", Ball({{"pattern", "cracks"}, {"crackColor", "#ff0000"}, {"color", "#000000"}}), kRed, kBlack, 0.03f,
+     0.3f},
+    {"TileJoints", Ball({{"pattern", "tiles"}, {"groutColor", "#ff0000"}, {"color", "#000000"}}), kRed, kBlack, 0.05f,
+     0.35f},
 };
 
 class BallShareTest : public testing::TestWithParam<ShareCase> {};
@@ -281,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(Patterns, BallShareTest, testing::ValuesIn(kShares),
 TEST(ShinyBalls, MetalIsBrightAboveTheHorizonAndGlassBelow) {
   auto brightness = [](glm::vec4 c) { return c.r + c.g + c.b; };
   const engine::MeshData metal = Build(Ball({{"pattern", "metal"}, {"color", "#c0c0c0"}}));
-  EXPECT_GT(brightness(ColourNear(metal, AtLatitude(20), kWhite)), 2.0f * brightness(ColourNear(metal, AtLatitude(-20), kWhite)));
+  EXPECT_GT(brightness(ColourNear(metal, AtLatitude(20), kWhite)),
+            2.0f * brightness(ColourNear(metal, AtLatitude(-20), kWhite)));
   const engine::MeshData glass = Build(Ball({{"pattern", "glass"}, {"color", "#80c0ff"}}));
   EXPECT_LT(brightness(ColourNear(glass, {0, 1, 0}, kWhite)), brightness(ColourNear(glass, {0, -1, 0}, kWhite)));
 }
@@ -305,7 +342,8 @@ TEST(PlanetRing, RingLiesRoundTheTurnedEquatorInItsBands) {
     EXPECT_LE(r, 1.8f + 1e-3f);
     EXPECT_NEAR(std::abs(glm::dot(v.normal, axis)), 1.0f, 1e-4f);
     const bool between = std::abs(r - 1.6f) < 0.01f;  // where the bands meet, either
-    EXPECT_TRUE(between ? Same(v.color, kRed) || Same(v.color, kBlue) : Same(v.color, r < 1.6f ? kRed : kBlue)) << "band at " << r;
+    EXPECT_TRUE(between ? Same(v.color, kRed) || Same(v.color, kBlue) : Same(v.color, r < 1.6f ? kRed : kBlue))
+        << "band at " << r;
   }
   EXPECT_GT(ring, 0u);
   int up = 0, down = 0;
@@ -336,12 +374,14 @@ TEST_P(MeshLightTest, GlowAndGlossTravelWithTheMesh) {
   EXPECT_FLOAT_EQ(m.gloss, GetParam().gloss);
 }
 
-INSTANTIATE_TEST_SUITE_P(Meshes, MeshLightTest,
-                         testing::Values(LightCase{"PlainSphere", {{"shape", "sphere"}, {"radius", 0.35}}, 0, 0},
-                                         LightCase{"Pin", {{"shape", "pin"}}, 0, 0},
-                                         LightCase{"GlowingBall", Ball({{"pattern", "stripes"}, {"colors", {"#ff00ff"}}, {"emissive", 0.8}}), 0.8f, 0},
-                                         LightCase{"PolishedBall", Ball({{"pattern", "metal"}, {"gloss", 1}}), 0, 1}),
-                         [](const testing::TestParamInfo<LightCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, MeshLightTest,
+    testing::Values(LightCase{"PlainSphere", {{"shape", "sphere"}, {"radius", 0.35}}, 0, 0},
+                    LightCase{"Pin", {{"shape", "pin"}}, 0, 0},
+                    LightCase{"GlowingBall", Ball({{"pattern", "stripes"}, {"colors", {"#ff00ff"}}, {"emissive", 0.8}}),
+                              0.8f, 0},
+                    LightCase{"PolishedBall", Ball({{"pattern", "metal"}, {"gloss", 1}}), 0, 1}),
+    [](const testing::TestParamInfo<LightCase>& p) { return std::string(p.param.name); });
 
 // Descriptions that cannot be drawn ----------------------------------------------------------
 
@@ -357,11 +397,14 @@ void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 const std::vector<BrokenCase> kBroken = {
     {"UnknownPattern", Ball({{"pattern", "zebra"}}), "pattern", "unknown pattern 'zebra'"},
     {"PatternNotAName", Ball({{"pattern", 3}}), "pattern", "expected the name of a pattern"},
-    {"FieldOfAnotherPattern", Ball({{"pattern", "plain"}, {"colors", {"#ffffff"}}}), "colors", "not a field of a ball with the pattern 'plain'"},
+    {"FieldOfAnotherPattern", Ball({{"pattern", "plain"}, {"colors", {"#ffffff"}}}), "colors",
+     "not a field of a ball with the pattern 'plain'"},
     {"MisspeltField", Ball({{"pattern", "dots"}, {"dotColour", "#ffffff"}}), "dotColour", "not a field"},
     {"StripesWithoutColours", Ball({{"pattern", "stripes"}}), "colors", "a list of colours is needed"},
-    {"StripesWithNoColours", Ball({{"pattern", "stripes"}, {"colors", json::array()}}), "colors", "at least one colour"},
-    {"StripeColourUnreadable", Ball({{"pattern", "stripes"}, {"colors", {"#ffffff", "pink"}}}), "colors[1]", "expected a colour"},
+    {"StripesWithNoColours", Ball({{"pattern", "stripes"}, {"colors", json::array()}}), "colors",
+     "at least one colour"},
+    {"StripeColourUnreadable", Ball({{"pattern", "stripes"}, {"colors", {"#ffffff", "pink"}}}), "colors[1]",
+     "expected a colour"},
     {"NoStripes", Ball({{"pattern", "stripes"}, {"colors", {"#ffffff"}}, {"count", 0}}), "count", "1 or more"},
     {"DotsOfNoSize", Ball({{"pattern", "dots"}, {"size", -5}}), "size", "more than 0"},
     {"CountNotANumber", Ball({{"pattern", "dots"}, {"count", "many"}}), "count", "expected"},
@@ -369,7 +412,8 @@ const std::vector<BrokenCase> kBroken = {
     {"NoRadius", Ball({{"radius", 0}}), "radius", "more than 0"},
     {"RotationOfTwoAngles", Ball({{"rotation", {10, 20}}}), "rotation", "list of 3 numbers"},
     {"RingInsideThePlanet", Ball({{"pattern", "planet"}, {"ringInner", 0.8}}), "ringInner", "outside the ball"},
-    {"RingEndsBeforeItStarts", Ball({{"pattern", "planet"}, {"ringInner", 1.5}, {"ringOuter", 1.2}}), "ringOuter", "more than ringInner"},
+    {"RingEndsBeforeItStarts", Ball({{"pattern", "planet"}, {"ringInner", 1.5}, {"ringOuter", 1.2}}), "ringOuter",
+     "more than ringInner"},
     // Measures of every shape: a zero or an overflowing size makes no mesh or one of infinities,
     // and a gloss or glow out of 0 to 1 is a slip, never quietly clamped.
     {"GlossBeyondOne", Ball({{"pattern", "glass"}, {"gloss", 3}}), "gloss", "from 0 to 1, found 3"},
@@ -406,8 +450,11 @@ class WallMarksTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(WallMarksTest, LieOnTheFacesAndFaceOutwards) {
   const glm::vec3 half(1.0f, 0.5f, 0.15f);
-  const engine::MeshData m =
-      Build({{"shape", "roundedBox"}, {"size", {2, 1, 0.3}}, {"color", "#ff0000"}, {"marks", GetParam()}, {"markColor", "#ffffff"}});
+  const engine::MeshData m = Build({{"shape", "roundedBox"},
+                                    {"size", {2, 1, 0.3}},
+                                    {"color", "#ff0000"},
+                                    {"marks", GetParam()},
+                                    {"markColor", "#ffffff"}});
   int markTriangles = 0;
   glm::vec3 lo(1e9f), hi(-1e9f);
   for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {

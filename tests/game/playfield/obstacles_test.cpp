@@ -12,10 +12,10 @@
 
 namespace {
 
-using playfield_test::BodyOf;
-using playfield_test::FieldWorld;
 using pinflick::ObstacleItem;
 using pinflick::ObstacleType;
+using playfield_test::BodyOf;
+using playfield_test::FieldWorld;
 
 // A sliding wall, either an obstacle of type MoveWall or a MoveXY on a plain wall.
 struct Slider {
@@ -202,7 +202,7 @@ RollOver Roll(FieldWorld& w, pinflick::BowlingBall& ball) {
 
 struct PadCase {
   const char* name;
-  float yaw;             // of the pad
+  float yaw;  // of the pad
   float ballMass;
   glm::vec3 expectedPush;  // 20000 N over one 0.02 s step, by the ball's mass, along the pad's forward
 };
@@ -259,7 +259,8 @@ TEST_P(OtherTriggerTest, BallRollingThroughIsNotPushed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, OtherTriggerTest,
-                         testing::Values(ObstacleType::StaticWall, ObstacleType::BouncyWall, ObstacleType::TriangleWall),
+                         testing::Values(ObstacleType::StaticWall, ObstacleType::BouncyWall,
+                                         ObstacleType::TriangleWall),
                          [](const testing::TestParamInfo<ObstacleType>& p) {
                            return std::string(engine::EnumNames<ObstacleType>::names[static_cast<int>(p.param)]);
                          });

@@ -24,7 +24,8 @@ class ScriptedShotTest : public testing::Test {
     std::ofstream(script) << "wait 1\ndrag 0.5 0.6 0.5 0.3 0.3\nwait 8\n";
     const pf_test_support::PinflickCommand command(scratch_.Path() / name);
     const fs::path dump = scratch_.Path() / (name + ".json");
-    const auto o = command.Run({"--headless", "--autostart", "--script", script.string(), "--dump-state", dump.string()});
+    const auto o =
+        command.Run({"--headless", "--autostart", "--script", script.string(), "--dump-state", dump.string()});
     EXPECT_EQ(o.status, 0) << o.err;
     return nlohmann::json::parse(ReadText(dump), nullptr, false);
   }
@@ -40,8 +41,8 @@ class FirstPullTest : public testing::TestWithParam<const char*> {
     std::ofstream(file) << script;
     const pf_test_support::PinflickCommand command(scratch_.Path() / name);
     const fs::path dump = scratch_.Path() / (name + ".json");
-    const auto o = command.Run(
-        {"--headless", "--autostart", "--window", GetParam(), "--script", file.string(), "--dump-state", dump.string()});
+    const auto o = command.Run({"--headless", "--autostart", "--window", GetParam(), "--script", file.string(),
+                                "--dump-state", dump.string()});
     EXPECT_EQ(o.status, 0) << o.err;
     return nlohmann::json::parse(ReadText(dump), nullptr, false);
   }

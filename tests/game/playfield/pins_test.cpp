@@ -12,9 +12,9 @@
 
 namespace {
 
+using pinflick::Bowling;
 using playfield_test::BodyOf;
 using playfield_test::FieldWorld;
-using pinflick::Bowling;
 
 // The lean past which a pin counts as down: the angle a quaternion component of 0.005 stands for.
 const float kDownLean = 2.0f * std::asin(0.005f);
@@ -45,17 +45,16 @@ TEST_P(PinLeanTest, CountsAsDownByTheLeanOfItsUpAxisInAnyDirection) {
   EXPECT_EQ(!ref, c.down);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Leans, PinLeanTest,
-    testing::Values(LeanCase{"Upright", {1, 0, 0}, 0.0f, false},
-                    LeanCase{"JustUnderTheLimit", {1, 0, 0}, 0.5f, false},
-                    LeanCase{"ForwardsAboutX", {1, 0, 0}, 0.7f, true},
-                    LeanCase{"BackwardsAboutX", {-1, 0, 0}, 0.7f, true},
-                    LeanCase{"SidewaysAboutZ", {0, 0, 1}, 0.7f, true},
-                    LeanCase{"Diagonally", {1, 0, -1}, 0.7f, true},
-                    LeanCase{"FlatOnItsFront", {1, 0, 0}, 90.0f, true},
-                    LeanCase{"UpsideDown", {0, 0, 1}, 180.0f, true}),
-    [](const testing::TestParamInfo<LeanCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Leans, PinLeanTest,
+                         testing::Values(LeanCase{"Upright", {1, 0, 0}, 0.0f, false},
+                                         LeanCase{"JustUnderTheLimit", {1, 0, 0}, 0.5f, false},
+                                         LeanCase{"ForwardsAboutX", {1, 0, 0}, 0.7f, true},
+                                         LeanCase{"BackwardsAboutX", {-1, 0, 0}, 0.7f, true},
+                                         LeanCase{"SidewaysAboutZ", {0, 0, 1}, 0.7f, true},
+                                         LeanCase{"Diagonally", {1, 0, -1}, 0.7f, true},
+                                         LeanCase{"FlatOnItsFront", {1, 0, 0}, 90.0f, true},
+                                         LeanCase{"UpsideDown", {0, 0, 1}, 180.0f, true}),
+                         [](const testing::TestParamInfo<LeanCase>& p) { return p.param.name; });
 
 TEST(Pin, LeftAloneItNeitherDriftsNorSinksNorCountsAsDown) {
   FieldWorld w;

@@ -31,8 +31,8 @@ class HintsCommandTest : public testing::Test {
     const fs::path file = scratch_.Path() / "script.txt";
     std::ofstream(file) << script;
     const fs::path dump = scratch_.Path() / "state.json";
-    const auto o = command_.Run({"--headless", "--autostart", "--level", std::to_string(level), "--script", file.string(),
-                                 "--dump-state", dump.string()});
+    const auto o = command_.Run({"--headless", "--autostart", "--level", std::to_string(level), "--script",
+                                 file.string(), "--dump-state", dump.string()});
     EXPECT_EQ(o.status, 0) << o.err;
     const auto state = nlohmann::json::parse(ReadText(dump), nullptr, false);
     EXPECT_TRUE(state.is_object()) << "no state dump";
@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PullCase{"BeforeAnyInput", "wait 1\n", kPullCaption},
                     PullCase{"WhilePressed", "wait 1\npress 0.5 0.5\nmove 0.5 0.45\nwait 0.5\n", ""},
                     PullCase{"SoonAfterAPress", "wait 1\npress 0.5 0.5\nwait 0.2\nrelease 0.5 0.5\nwait 2\n", ""},
-                    PullCase{"FourSecondsAfterAPress", "wait 1\npress 0.5 0.5\nwait 0.2\nrelease 0.5 0.5\nwait 4.5\n", kPullCaption},
+                    PullCase{"FourSecondsAfterAPress", "wait 1\npress 0.5 0.5\nwait 0.2\nrelease 0.5 0.5\nwait 4.5\n",
+                             kPullCaption},
                     PullCase{"AfterAMissThatFelledNoPin", "wait 1\ndrag 0.5 0.6 0.9 0.3 0.3\nwait 9\n", kPullCaption},
                     PullCase{"TooShortAPull", "wait 1\ndrag 0.5 0.5 0.5 0.45 0.2\nwait 0.3\n", "Pull further"},
                     PullCase{"ATap", "wait 1\npress 0.5 0.5\nrelease 0.5 0.5\nwait 0.3\n", "Pull further"},

@@ -68,7 +68,8 @@ int WatchFlight(playfield_test::GameScene& g, const pinflick::CoinFlight& flight
     EXPECT_GE(now, last) << "frame " << frame << ": the pill counted down";
     EXPECT_LE(now, pinflick::TarvoGameManager::Coin()) << "frame " << frame;
     if (flight.flying() && flight.coinsInFlight() > 0) {
-      EXPECT_LT(now, pinflick::TarvoGameManager::Coin()) << "frame " << frame << ": all counted with coins still in the air";
+      EXPECT_LT(now, pinflick::TarvoGameManager::Coin())
+          << "frame " << frame << ": all counted with coins still in the air";
     }
     steps += now != last ? 1 : 0;
     last = now;
@@ -113,7 +114,8 @@ TEST_P(CreditTest, TheCoinsFlyToThePillWhichCountsUpAsTheyLandAndEndsOnTheStored
 
 INSTANTIATE_TEST_SUITE_P(Credits, CreditTest,
                          testing::Values(CreditCase{"Won", true, 6, false}, CreditCase{"Lost", false, 3, false},
-                                         CreditCase{"WonManyCoins", true, 23, false}, CreditCase{"DoubleCoins", true, 6, true}),
+                                         CreditCase{"WonManyCoins", true, 23, false},
+                                         CreditCase{"DoubleCoins", true, 6, true}),
                          [](const testing::TestParamInfo<CreditCase>& p) { return std::string(p.param.name); });
 
 TEST_F(RewardTest, NoCoinsNoFlightAndReplayingAtOnceShowsTheBalanceWhenThePillComesBack) {
@@ -202,16 +204,17 @@ TEST_P(RefusalTest, TheTappedWidgetShakesItsHeadAndNothingElseChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusalTest,
-    testing::Values(RefusalCase{"LockedLevel", [](auto& g) { g.gm().menuPanel->ButtonLevelMap(); }, "ButtonLevel", 3},
-                    RefusalCase{"BallTooDear", [](auto& g) { g.gm().menuPanel->ButtonBallMap(); }, "ButtonSelect", 8},
-                    RefusalCase{"LanguageLeft", [](auto& g) { g.gm().menuPanel->ButtonSetting(); }, "ButtonLanguageLeft", 0},
-                    RefusalCase{"LanguageRight", [](auto& g) { g.gm().menuPanel->ButtonSetting(); }, "ButtonLanguageRight", 0},
-                    RefusalCase{"NextLevelLocked",
-                                [](auto& g) {
-                                  g.Start();
-                                  g.gm().EndLevelLost();
-                                },
-                                "ButtonNextGame", 0}),
+    testing::Values(
+        RefusalCase{"LockedLevel", [](auto& g) { g.gm().menuPanel->ButtonLevelMap(); }, "ButtonLevel", 3},
+        RefusalCase{"BallTooDear", [](auto& g) { g.gm().menuPanel->ButtonBallMap(); }, "ButtonSelect", 8},
+        RefusalCase{"LanguageLeft", [](auto& g) { g.gm().menuPanel->ButtonSetting(); }, "ButtonLanguageLeft", 0},
+        RefusalCase{"LanguageRight", [](auto& g) { g.gm().menuPanel->ButtonSetting(); }, "ButtonLanguageRight", 0},
+        RefusalCase{"NextLevelLocked",
+                    [](auto& g) {
+                      g.Start();
+                      g.gm().EndLevelLost();
+                    },
+                    "ButtonNextGame", 0}),
     [](const testing::TestParamInfo<RefusalCase>& p) { return std::string(p.param.name); });
 
 // The ball at rest -------------------------------------------------------------------------------------

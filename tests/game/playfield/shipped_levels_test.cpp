@@ -47,7 +47,8 @@ TEST_P(UntouchedLevelTest, PinsStandStillForTenSeconds) {
   EXPECT_TRUE(g.gm().mCanShootBall);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, UntouchedLevelTest, testing::Range(1, 92),
-                         [](const testing::TestParamInfo<int>& p) { return "Level" + pinflick::ThreeDigitId(p.param); });
+INSTANTIATE_TEST_SUITE_P(Levels, UntouchedLevelTest, testing::Range(1, 92), [](const testing::TestParamInfo<int>& p) {
+  return "Level" + pinflick::ThreeDigitId(p.param);
+});
 
 }  // namespace

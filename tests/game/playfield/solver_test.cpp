@@ -49,8 +49,8 @@ TEST_P(SolverReplayTest, TheTrysScriptReplaysToTheSameEnd) {
   std::ofstream(script) << r.script;
   pf_test_support::PinflickCommand pinflick(scratch_.Path() / "replay");
   const fs::path dump = scratch_.Path() / "state.json";
-  const auto run = pinflick.Run({"--headless", "--level", std::to_string(c.level), "--autostart", "--script", script.string(),
-                                 "--dump-state", dump.string()});
+  const auto run = pinflick.Run({"--headless", "--level", std::to_string(c.level), "--autostart", "--script",
+                                 script.string(), "--dump-state", dump.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto state = nlohmann::json::parse(pf_test_support::ReadFileText(dump));
   EXPECT_EQ(state["pinsStanding"], r.standing);
@@ -81,8 +81,9 @@ TEST(SolverTry, ALevelOutsideTheListIsAnErrorAndAMissCountsNoPins) {
 // frame, as a fresh run of it does, through changes of level and back.
 TEST(SolverPool, ResultsComeBackInTheOrderOfTheJobsAsFreshRunsEndThem) {
   TryPool pool(kContent, 2, fs::path(PF_TEST_BINARY_DIR) / "tools" / "pinflick-levels");
-  const std::vector<TryPool::Job> jobs{{1, {{200, 240, 0}}}, {1, {{0, 240, 0}}}, {1, {}},         {1, {{-200, 240, 0}}},
-                                       {21, {{0, 240, 40}}}, {1, {{90, 240, 0}, {0, 200, 12}}}, {999, {{0, 240, 0}}}};
+  const std::vector<TryPool::Job> jobs{{1, {{200, 240, 0}}},  {1, {{0, 240, 0}}},   {1, {}},
+                                       {1, {{-200, 240, 0}}}, {21, {{0, 240, 40}}}, {1, {{90, 240, 0}, {0, 200, 12}}},
+                                       {999, {{0, 240, 0}}}};
   const auto results = pool.Run(jobs);
   ASSERT_EQ(results.size(), jobs.size());
   EXPECT_EQ(results[0].shots, 1);
@@ -132,7 +133,8 @@ TEST(SolverAim, AThumbErrsByTheModelsSpreadAndNeverReleasesEarlyOrTooShort) {
     EXPECT_NEAR(sx / n, 0.0, 0.5);
     EXPECT_NEAR(std::sqrt(sxx / n), aim.pixels, 0.5);
     if (c.moving && c.planned.delay >= 60) {
-      EXPECT_NEAR(std::sqrt(stt / n), aim.seconds * kFramesPerSecond, 0.5) << "far from the ready moment, nothing folds";
+      EXPECT_NEAR(std::sqrt(stt / n), aim.seconds * kFramesPerSecond, 0.5)
+          << "far from the ready moment, nothing folds";
     }
     if (c.moving && c.planned.delay < 5) {
       EXPECT_GT(st / n, 3.0) << "early releases fold to late ones";
@@ -192,31 +194,37 @@ TEST_P(FairnessTest, EachBrokenRuleIsOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, FairnessTest,
-    testing::Values(FairnessCase{"Fair", Fair(), {}},
-                    FairnessCase{"Unproven", FairBut([](LevelReport& r) { r.proven = false; }), {"no win found with its 3 balls"}},
-                    FairnessCase{"LongTurn", FairBut([](LevelReport& r) {
-                                   r.level = 12;
-                                   r.longestTurnFrames = 7 * kFramesPerSecond;
-                                   r.longTurnTries = 3;
-                                   r.tries = 2000;
-                                   r.longestTurnShots = {{5, 110, 0}, {-3, 200, 12}};
-                                 }),
-                                 {"waiting 7.0 s for the next (at most 6 s; 3 of 2000 tries waited longer): try 12 5 110 0 -3 200 12"}},
-                    FairnessCase{"CameraWithoutHiddenPins", FairBut([](LevelReport& r) { r.needSwitchCamera = true; }),
-                                 {"hides no pin"}},
-                    FairnessCase{"HiddenPinsWithoutCamera", FairBut([](LevelReport& r) {
-                                   r.hiddenFromAbove = 2;
-                                   r.hiddenSeenFromFront = 2;
-                                 }),
-                                 {"2 pins are hidden from the view above"}},
-                    FairnessCase{"HiddenFromBothViews", FairBut([](LevelReport& r) {
-                                   r.needSwitchCamera = true;
-                                   r.hiddenFromAbove = 3;
-                                   r.hiddenSeenFromFront = 1;
-                                 }),
-                                 {"2 pins are hidden from both views"}},
-                    FairnessCase{"Broken", FairBut([](LevelReport& r) { r.error = "the level did not come into play"; }),
-                                 {"did not come into play"}}),
+    testing::Values(
+        FairnessCase{"Fair", Fair(), {}},
+        FairnessCase{"Unproven", FairBut([](LevelReport& r) { r.proven = false; }), {"no win found with its 3 balls"}},
+        FairnessCase{
+            "LongTurn",
+            FairBut([](LevelReport& r) {
+              r.level = 12;
+              r.longestTurnFrames = 7 * kFramesPerSecond;
+              r.longTurnTries = 3;
+              r.tries = 2000;
+              r.longestTurnShots = {{5, 110, 0}, {-3, 200, 12}};
+            }),
+            {"waiting 7.0 s for the next (at most 6 s; 3 of 2000 tries waited longer): try 12 5 110 0 -3 200 12"}},
+        FairnessCase{
+            "CameraWithoutHiddenPins", FairBut([](LevelReport& r) { r.needSwitchCamera = true; }), {"hides no pin"}},
+        FairnessCase{"HiddenPinsWithoutCamera",
+                     FairBut([](LevelReport& r) {
+                       r.hiddenFromAbove = 2;
+                       r.hiddenSeenFromFront = 2;
+                     }),
+                     {"2 pins are hidden from the view above"}},
+        FairnessCase{"HiddenFromBothViews",
+                     FairBut([](LevelReport& r) {
+                       r.needSwitchCamera = true;
+                       r.hiddenFromAbove = 3;
+                       r.hiddenSeenFromFront = 1;
+                     }),
+                     {"2 pins are hidden from both views"}},
+        FairnessCase{"Broken",
+                     FairBut([](LevelReport& r) { r.error = "the level did not come into play"; }),
+                     {"did not come into play"}}),
     [](const testing::TestParamInfo<FairnessCase>& p) { return std::string(p.param.name); });
 
 class AimRulesTest : public testing::TestWithParam<FairnessCase> {};
@@ -229,34 +237,42 @@ TEST_P(AimRulesTest, EachBrokenAimRuleIsOneLineNamingTheLevelAndTheFigure) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, AimRulesTest,
-    testing::Values(FairnessCase{"Fair", Fair(), {}},
-                    FairnessCase{"ReplayedBelowAQuarter", FairBut([](LevelReport& r) { r.replayed = 0.2; }),
-                                 {"level 12: replayed 20 % (at least 25 %)"}},
-                    FairnessCase{"EarlyLevelBelowHalf", FairBut([](LevelReport& r) {
-                                   r.level = 10;
-                                   r.replayed = 0.45;
-                                 }),
-                                 {"level 10: replayed 45 % (at least 50 %)"}},
-                    FairnessCase{"FirstLevelBelowSevenTenths", FairBut([](LevelReport& r) {
-                                   r.level = 1;
-                                   r.replayed = 0.65;
-                                 }),
-                                 {"level 1: replayed 65 % (at least 70 %)"}},
-                    FairnessCase{"FirstLevelAtSevenTenths", FairBut([](LevelReport& r) {
-                                   r.level = 1;
-                                   r.replayed = 0.7;
-                                 }),
-                                 {}},
-                    FairnessCase{"PullsAlone", FairBut([](LevelReport& r) { r.alone = {0.3, 0.5, 0.45}; }),
-                                 {"level 12: alone 30 %: pull 1 of 3", "level 12: alone 45 %: pull 3 of 3"}},
-                    FairnessCase{"UnprovenHasNoFigures", FairBut([](LevelReport& r) {
-                                   r.proven = false;
-                                   r.replayed = 0;
-                                 }),
-                                 {}}),
-    [](const testing::TestParamInfo<FairnessCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, AimRulesTest,
+                         testing::Values(FairnessCase{"Fair", Fair(), {}},
+                                         FairnessCase{"ReplayedBelowAQuarter",
+                                                      FairBut([](LevelReport& r) { r.replayed = 0.2; }),
+                                                      {"level 12: replayed 20 % (at least 25 %)"}},
+                                         FairnessCase{"EarlyLevelBelowHalf",
+                                                      FairBut([](LevelReport& r) {
+                                                        r.level = 10;
+                                                        r.replayed = 0.45;
+                                                      }),
+                                                      {"level 10: replayed 45 % (at least 50 %)"}},
+                                         FairnessCase{"FirstLevelBelowSevenTenths",
+                                                      FairBut([](LevelReport& r) {
+                                                        r.level = 1;
+                                                        r.replayed = 0.65;
+                                                      }),
+                                                      {"level 1: replayed 65 % (at least 70 %)"}},
+                                         FairnessCase{"FirstLevelAtSevenTenths",
+                                                      FairBut([](LevelReport& r) {
+                                                        r.level = 1;
+                                                        r.replayed = 0.7;
+                                                      }),
+                                                      {}},
+                                         FairnessCase{"PullsAlone",
+                                                      FairBut([](LevelReport& r) {
+                                                        r.alone = {0.3, 0.5, 0.45};
+                                                      }),
+                                                      {"level 12: alone 30 %: pull 1 of 3",
+                                                       "level 12: alone 45 %: pull 3 of 3"}},
+                                         FairnessCase{"UnprovenHasNoFigures",
+                                                      FairBut([](LevelReport& r) {
+                                                        r.proven = false;
+                                                        r.replayed = 0;
+                                                      }),
+                                                      {}}),
+                         [](const testing::TestParamInfo<FairnessCase>& p) { return std::string(p.param.name); });
 
 // Levels 1..n with these replayed shares.
 std::vector<LevelReport> Curve(const std::vector<double>& replayed) {
@@ -276,7 +292,8 @@ TEST(SolverCurve, ALevelFarBelowItsSixNearestIsNamedOnlyWhenAllSixWereMeasured) 
   auto problems = CurveProblems(reports, 10);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].level, 4);
-  EXPECT_NE(problems[0].text.find("level 4: replayed 10 %, 40 points below the mean of its 6 nearest levels (50 %"), std::string::npos)
+  EXPECT_NE(problems[0].text.find("level 4: replayed 10 %, 40 points below the mean of its 6 nearest levels (50 %"),
+            std::string::npos)
       << problems[0].text;
   // 20 points below is still within the rule; neighbours not measured leave it unchecked.
   reports[3].replayed = 0.3;

@@ -70,8 +70,8 @@ TEST_P(StyleContrast, PinsAndBallStandOutFromTheLane) {
 
   engine::GameObject* cameraObject = game.scene().Find("World/CameraRig/GameCamera");
   ASSERT_NE(cameraObject, nullptr);
-  const glm::mat4 toClip = cameraObject->GetComponent<engine::Camera>()->ViewProjection(
-      static_cast<float>(picture.w) / static_cast<float>(picture.h));
+  const glm::mat4 toClip = cameraObject->GetComponent<engine::Camera>()->ViewProjection(static_cast<float>(picture.w) /
+                                                                                        static_cast<float>(picture.h));
   auto luminanceAt = [&](glm::vec3 world) -> std::optional<double> {
     const glm::vec4 clip = toClip * glm::vec4(world, 1.0f);
     if (clip.w <= 0) return std::nullopt;
@@ -108,9 +108,8 @@ TEST_P(StyleContrast, PinsAndBallStandOutFromTheLane) {
   for (float x = -4.5f; x <= 4.5f; x += 0.5f) {
     for (float z = -6.0f; z <= 9.0f; z += 0.5f) {
       const glm::vec3 p(x, 0.0f, z);
-      const bool clear = std::all_of(things.begin(), things.end(), [&](glm::vec3 t) {
-        return glm::length(glm::vec2(t.x - p.x, t.z - p.z)) > 1.5f;
-      });
+      const bool clear = std::all_of(things.begin(), things.end(),
+                                     [&](glm::vec3 t) { return glm::length(glm::vec2(t.x - p.x, t.z - p.z)) > 1.5f; });
       if (!clear) continue;
       if (auto l = luminanceAt(p)) lane.push_back(*l);
     }
@@ -134,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(EveryStyle, StyleContrast,
                                            pinflick::GameStyle::StyleBlue, pinflick::GameStyle::StylePurple,
                                            pinflick::GameStyle::StyleWhite),
                          [](const auto& styleParam) {
-                           return std::string(engine::EnumNames<pinflick::GameStyle>::names[static_cast<size_t>(styleParam.param)]);
+                           return std::string(
+                               engine::EnumNames<pinflick::GameStyle>::names[static_cast<size_t>(styleParam.param)]);
                          });
 
 }  // namespace

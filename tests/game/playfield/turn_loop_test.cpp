@@ -16,10 +16,10 @@
 namespace {
 
 using game_test::ScratchFolder;
+using pinflick::E_GameState;
 using playfield_test::GameScene;
 using playfield_test::kStraight;
 using playfield_test::kWide;
-using pinflick::E_GameState;
 
 bool Shown(const engine::Ref<pinflick::EndPanel>& p) { return p && p->gameObject().activeSelf(); }
 bool Shown(const engine::Ref<pinflick::RevivePanel>& p) { return p && p->gameObject().activeSelf(); }
@@ -272,7 +272,8 @@ TEST_P(LastBallTest, EndsTheLevelWonLostOrWithARevive) {
   g.RemovePins(c.removedBefore);
   g.Shoot(c.endX);
   g.Frames(20);
-  const std::string standing = std::to_string(g.standing()) + " of " + std::to_string(g.level().initHitBowlingNums) + " standing";
+  const std::string standing =
+      std::to_string(g.standing()) + " of " + std::to_string(g.level().initHitBowlingNums) + " standing";
   const Outcome got = OutcomeOf(g);
   EXPECT_EQ(got, c.expected) << Name(got) << " with " << standing;
   EXPECT_FALSE(g.gm().mCanShootBall);

@@ -55,11 +55,21 @@ TEST_P(AdUnitResultsTest, GivesOneResultPerVideo) {
   if (GetParam().requested) ads_->PlayAd([this](const std::string& r) { results_.push_back(r); });
   for (const Step& s : GetParam().steps) {
     switch (s.kind) {
-      case Step::Start: video.OnAdStarted.Raise(); break;
-      case Step::Reward: video.OnAdRewarded.Raise(sdk::Reward{"coins", s.value}); break;
-      case Step::Close: video.OnAdClosed.Raise(); break;
-      case Step::Wait: Seconds(s.value); break;
-      case Step::PlayAgain: ads_->PlayAd([this](const std::string& r) { results_.push_back("second: " + r); }); break;
+      case Step::Start:
+        video.OnAdStarted.Raise();
+        break;
+      case Step::Reward:
+        video.OnAdRewarded.Raise(sdk::Reward{"coins", s.value});
+        break;
+      case Step::Close:
+        video.OnAdClosed.Raise();
+        break;
+      case Step::Wait:
+        Seconds(s.value);
+        break;
+      case Step::PlayAgain:
+        ads_->PlayAd([this](const std::string& r) { results_.push_back("second: " + r); });
+        break;
     }
   }
   Seconds(3.0);
@@ -84,16 +94,24 @@ INSTANTIATE_TEST_SUITE_P(
         EventOrder{"EventsBeforeAnyRequest", false, {kStart, Reward(10), kClose}, {}},
         // A second video within the wait for the first one's late reward: the first gets its
         // "fail" at once, the second its own reward.
-        EventOrder{"SecondVideoWithinTheWait", true, {kStart, kClose, Wait(0.3), kPlayAgain, kStart, Wait(0.9), Reward(10), kClose},
+        EventOrder{"SecondVideoWithinTheWait",
+                   true,
+                   {kStart, kClose, Wait(0.3), kPlayAgain, kStart, Wait(0.9), Reward(10), kClose},
                    {"fail", "second: success"}},
-        EventOrder{"SecondVideoWithinTheWaitClosedEarlyToo", true, {kStart, kClose, Wait(0.3), kPlayAgain, kStart, kClose},
+        EventOrder{"SecondVideoWithinTheWaitClosedEarlyToo",
+                   true,
+                   {kStart, kClose, Wait(0.3), kPlayAgain, kStart, kClose},
                    {"fail", "second: fail"}},
         // A close with no started event before it, after an unrewarded video: the flags are the
         // last video's, and the close still answers.
-        EventOrder{"CloseWithoutAStartAfterAnUnrewardedVideo", true, {kStart, kClose, Wait(1.5), kPlayAgain, kClose},
+        EventOrder{"CloseWithoutAStartAfterAnUnrewardedVideo",
+                   true,
+                   {kStart, kClose, Wait(1.5), kPlayAgain, kClose},
                    {"fail", "second: fail"}},
-        EventOrder{"RewardAndCloseWithoutAStartAfterAnUnrewardedVideo", true,
-                   {kStart, kClose, Wait(1.5), kPlayAgain, Reward(10), kClose}, {"fail", "second: success"}}),
+        EventOrder{"RewardAndCloseWithoutAStartAfterAnUnrewardedVideo",
+                   true,
+                   {kStart, kClose, Wait(1.5), kPlayAgain, Reward(10), kClose},
+                   {"fail", "second: success"}}),
     [](const testing::TestParamInfo<EventOrder>& p) { return std::string(p.param.name); });
 
 TEST_F(AdUnitResultsTest, TheResultComesATenthOfASecondAfterTheEventThatDecidesIt) {

@@ -48,7 +48,8 @@ class AdsManagerTest : public testing::Test {
     engine_.SetScene(std::make_unique<engine::Scene>("ads"));
     engine::GameObject* o = engine_.scene()->CreateObject("Ads");
     manager_ = o->AddComponent<AdsManager>();
-    for (auto [slot, name] : {std::pair{&native_, "native"}, std::pair{&placement_, "placement"}, std::pair{&adUnit_, "unit"}}) {
+    for (auto [slot, name] :
+         {std::pair{&native_, "native"}, std::pair{&placement_, "placement"}, std::pair{&adUnit_, "unit"}}) {
       *slot = o->AddComponent<FakeAds>();
       (*slot)->name = name;
     }

@@ -39,7 +39,8 @@ TEST(SupportTicketTest, TheSeedIsTheLowWordOfTheFileTimeAFewYearsOn) {
 }
 
 TEST(SupportTicketTest, TheBodyEscapesWhatTheCallerAndTheDevicePutInIt) {
-  const std::string body = AppToolManager::TicketBody("QWRTY-PSDFG-HJKLZ", "Linux <5.10>", "Box & Co", "<script>x</script>");
+  const std::string body =
+      AppToolManager::TicketBody("QWRTY-PSDFG-HJKLZ", "Linux <5.10>", "Box & Co", "<script>x</script>");
   EXPECT_NE(body.find("TICKET ID: QWRTY-PSDFG-HJKLZ<br>"), std::string::npos);
   EXPECT_NE(body.find("Operating System:Linux &lt;5.10&gt; Device:Box &amp; Co<br>["), std::string::npos) << body;
   EXPECT_NE(body.find("[&lt;script&gt;x&lt;/script&gt;]"), std::string::npos) << body;

@@ -16,9 +16,7 @@ namespace {
 using nlohmann::json;
 using pinflick::BuildSettings;
 
-json Shipped() {
-  return json::parse(game_test::ReadText(game_test::fs::path(PF_TEST_CONTENT_DIR) / "settings.json"));
-}
+json Shipped() { return json::parse(game_test::ReadText(game_test::fs::path(PF_TEST_CONTENT_DIR) / "settings.json")); }
 
 TEST(BuildSettingsTest, TheShippedSettingsHaveTheirShapes) {
   engine::Resources resources(PF_TEST_CONTENT_DIR);
@@ -57,27 +55,26 @@ TEST_P(BadSettingTest, NamesTheFileAndTheFieldButNotTheValue) {
     EXPECT_NE(message.find("settings.json"), std::string::npos) << message;
     EXPECT_EQ(e.field(), GetParam().field) << message;
     if (GetParam().value.is_string() && GetParam().value.get<std::string>().size() > 3) {
-      EXPECT_EQ(message.find(GetParam().value.get<std::string>()), std::string::npos) << "the value is in the message: " << message;
+      EXPECT_EQ(message.find(GetParam().value.get<std::string>()), std::string::npos)
+          << "the value is in the message: " << message;
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, BadSettingTest,
-    testing::Values(BadValue{"adsAppID", "ca-app-pub-0000000000000000/0000000000"},   // a unit id where the app id goes
-                    BadValue{"adsAppID", "ca-app-pub-000000000000000~0000000000"},    // 37 characters
-                    BadValue{"adsRewardVideoID", "ca-app-pub-00000000000000x0/0000000003"},
-                    BadValue{"adsBannerID", 42},
-                    BadValue{"placementGameId", "123456"},
-                    BadValue{"placementGameId", "12345678"},
-                    BadValue{"analyticsAppKey", "00000000000000000000000A"},         // upper case
-                    BadValue{"analyticsAppKey", "0000000000000000000000000"},        // 25 characters
+    testing::Values(BadValue{"adsAppID", "ca-app-pub-0000000000000000/0000000000"},  // a unit id where the app id goes
+                    BadValue{"adsAppID", "ca-app-pub-000000000000000~0000000000"},   // 37 characters
+                    BadValue{"adsRewardVideoID", "ca-app-pub-00000000000000x0/0000000003"}, BadValue{"adsBannerID", 42},
+                    BadValue{"placementGameId", "123456"}, BadValue{"placementGameId", "12345678"},
+                    BadValue{"analyticsAppKey", "00000000000000000000000A"},   // upper case
+                    BadValue{"analyticsAppKey", "0000000000000000000000000"},  // 25 characters
                     BadValue{"storePage", "http://play.google.com/store"},
-                    BadValue{"nativeAdsClass", "AndroidSdkManager"},
-                    BadValue{"nativeAdsClass", "com..pinflick.Ads"},
-                    BadValue{"nativeAdsEnabled", "yes"},
-                    BadValue{"privacyUrl", nullptr},                                  // missing
-                    BadValue{"adsSecretKey", "ca-app-pub-0000000000000000~0000000000"}),  // unknown
-    [](const testing::TestParamInfo<BadValue>& p) { return std::string(p.param.field) + "_" + std::to_string(p.index); });
+                    BadValue{"nativeAdsClass", "AndroidSdkManager"}, BadValue{"nativeAdsClass", "com..pinflick.Ads"},
+                    BadValue{"nativeAdsEnabled", "yes"}, BadValue{"privacyUrl", nullptr},  // missing
+                    BadValue{"adsSecretKey", "ca-app-pub-0000000000000000~0000000000"}),   // unknown
+    [](const testing::TestParamInfo<BadValue>& p) {
+      return std::string(p.param.field) + "_" + std::to_string(p.index);
+    });
 
 }  // namespace

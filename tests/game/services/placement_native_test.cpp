@@ -65,9 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Reports{"Finished", {{"rewardedVideo", sdk::ShowResult::Finished}}, {"success"}},
                     Reports{"Failed", {{"rewardedVideo", sdk::ShowResult::Failed}}, {"fail"}},
                     Reports{"Skipped", {{"rewardedVideo", sdk::ShowResult::Skipped}}, {}},
-                    Reports{"FinishedTwice", {{"rewardedVideo", sdk::ShowResult::Finished}, {"rewardedVideo", sdk::ShowResult::Finished}}, {"success"}},
+                    Reports{
+                        "FinishedTwice",
+                        {{"rewardedVideo", sdk::ShowResult::Finished}, {"rewardedVideo", sdk::ShowResult::Finished}},
+                        {"success"}},
                     Reports{"AnInterstitialAfterTheVideo",
-                            {{"rewardedVideo", sdk::ShowResult::Finished}, {"video", sdk::ShowResult::Finished}}, {"success"}},
+                            {{"rewardedVideo", sdk::ShowResult::Finished}, {"video", sdk::ShowResult::Finished}},
+                            {"success"}},
                     Reports{"AnInterstitialInstead", {{"video", sdk::ShowResult::Finished}}, {}}),
     [](const testing::TestParamInfo<Reports>& p) { return std::string(p.param.name); });
 

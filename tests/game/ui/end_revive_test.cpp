@@ -62,8 +62,8 @@ struct WinCase {
   std::optional<int> recordBefore;  // stored before the run; the next level then counts as unlocked
   int starsShown;
   int recordAfter;
-  bool event;          // "CompleteLevel_" + the level's id
-  bool nextUnlocked;   // after the win
+  bool event;         // "CompleteLevel_" + the level's id
+  bool nextUnlocked;  // after the win
 };
 
 class WinTest : public EndTest, public testing::WithParamInterface<WinCase> {};
@@ -132,7 +132,8 @@ TEST_F(EndTest, TheEarnedStarsPopOneAfterAnotherAQuarterSecondApart) {
     auto* pop = w().end->starObjs[i]->GetComponent<engine::TweenScale>();
     EXPECT_FLOAT_EQ(pop->delay, 0.25f * static_cast<float>(i));
     EXPECT_TRUE(pop->enabled());
-    EXPECT_EQ(w().end->starObjs[i]->transform().localScale(), glm::vec3(0.0f)) << "star " << i << " starts from nothing";
+    EXPECT_EQ(w().end->starObjs[i]->transform().localScale(), glm::vec3(0.0f))
+        << "star " << i << " starts from nothing";
   }
   w().Frames(20);  // 1/3 s: the first star has popped, the third has not begun
   EXPECT_GT(w().end->starObjs[0]->transform().localScale().x, 0.9f);
@@ -173,7 +174,8 @@ TEST_P(LossTest, FailedNoStarRecordUntouchedCoinsStillCredited) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, LossTest,
-                         testing::Values(LossCase{"NextLevelLocked", false, 3}, LossCase{"NextLevelUnlockedEarlier", true, 6},
+                         testing::Values(LossCase{"NextLevelLocked", false, 3},
+                                         LossCase{"NextLevelUnlockedEarlier", true, 6},
                                          LossCase{"NothingKnockedDown", false, 0}),
                          [](const testing::TestParamInfo<LossCase>& p) { return std::string(p.param.name); });
 
@@ -197,7 +199,8 @@ TEST_P(HomeTest, HomeAdvancesOnlyAfterAWinBelowTheLastLevel) {
   EXPECT_FALSE(UiWorld::Shown(w().end));
   EXPECT_TRUE(UiWorld::Shown(w().menu));
   EXPECT_EQ(w().gm->mGameState, E_GameState::ReadyGame);
-  EXPECT_EQ(w().level().levelId, ThreeDigitId(c.currentLevelAfter)) << "the level a start from the menu plays is loaded";
+  EXPECT_EQ(w().level().levelId, ThreeDigitId(c.currentLevelAfter))
+      << "the level a start from the menu plays is loaded";
   w().Frames(1);
   EXPECT_EQ(w().scene().FindObjectsOfType<pinflick::LevelConfig>().size(), 1u);
 }

@@ -44,20 +44,22 @@ TEST_P(MenuButtonTest, EachButtonReplacesTheMenuWithItsScreen) {
   EXPECT_TRUE(UiWorld::Shown(GetParam().opens(w())));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, MenuButtonTest,
-    testing::Values(MenuCase{"Start", &pinflick::MenuPanel::ButtonStartGame, [](UiWorld& w) -> pinflick::BasePanel* { return w.hud; }},
-                    MenuCase{"LevelMap", &pinflick::MenuPanel::ButtonLevelMap, [](UiWorld& w) -> pinflick::BasePanel* { return w.map; }},
-                    MenuCase{"BallShop", &pinflick::MenuPanel::ButtonBallMap, [](UiWorld& w) -> pinflick::BasePanel* { return w.shop; }},
-                    MenuCase{"Settings", &pinflick::MenuPanel::ButtonSetting,
-                             [](UiWorld& w) -> pinflick::BasePanel* { return w.settings; }}),
-    [](const testing::TestParamInfo<MenuCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Buttons, MenuButtonTest,
+                         testing::Values(MenuCase{"Start", &pinflick::MenuPanel::ButtonStartGame,
+                                                  [](UiWorld& w) -> pinflick::BasePanel* { return w.hud; }},
+                                         MenuCase{"LevelMap", &pinflick::MenuPanel::ButtonLevelMap,
+                                                  [](UiWorld& w) -> pinflick::BasePanel* { return w.map; }},
+                                         MenuCase{"BallShop", &pinflick::MenuPanel::ButtonBallMap,
+                                                  [](UiWorld& w) -> pinflick::BasePanel* { return w.shop; }},
+                                         MenuCase{"Settings", &pinflick::MenuPanel::ButtonSetting,
+                                                  [](UiWorld& w) -> pinflick::BasePanel* { return w.settings; }}),
+                         [](const testing::TestParamInfo<MenuCase>& p) { return std::string(p.param.name); });
 
 // The settings -----------------------------------------------------------------------------------
 
 struct ToggleCase {
   const char* name;
-  bool sound;   // the sound switch, else the vibration switch
+  bool sound;  // the sound switch, else the vibration switch
   int presses;
   bool startOn;
 };
@@ -98,7 +100,8 @@ TEST_P(ToggleTest, EveryPressIsStoredAtOnceAndShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Toggles, ToggleTest,
-                         testing::Values(ToggleCase{"SoundOffOnce", true, 1, true}, ToggleCase{"SoundTwiceIsAsBefore", true, 2, true},
+                         testing::Values(ToggleCase{"SoundOffOnce", true, 1, true},
+                                         ToggleCase{"SoundTwiceIsAsBefore", true, 2, true},
                                          ToggleCase{"SoundBackOn", true, 1, false},
                                          ToggleCase{"VibrationOffOnce", false, 1, true},
                                          ToggleCase{"VibrationOnRumbles", false, 1, false},
@@ -248,7 +251,9 @@ TEST_P(PauseTest, TheCountTakesThreeSecondsOfRealTimeWhileTheGameStandsStill) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, PauseTest, testing::Values(1.0 / 60.0, 1.0 / 30.0, 1.0 / 144.0),
-                         [](const testing::TestParamInfo<double>& p) { return std::to_string(static_cast<int>(1.0 / p.param + 0.5)) + "fps"; });
+                         [](const testing::TestParamInfo<double>& p) {
+                           return std::to_string(static_cast<int>(1.0 / p.param + 0.5)) + "fps";
+                         });
 
 TEST_F(ScreenTest, EachNumberOfTheCountPopsOnRealTime) {
   w().Start();

@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PagesCase{"SixteenLevelsOnePage", false, 16, {16}, {0}},
                     PagesCase{"SeventeenLevelsTwoPages", false, 17, {16, 1}, {-20, 20}},
                     PagesCase{"EightyLevelsFivePages", false, 80, {16, 16, 16, 16, 16}, {-80, -40, 0, 40, 80}},
-                    PagesCase{"NinetyOneLevelsSixPages", false, 91, {16, 16, 16, 16, 16, 11}, {-100, -60, -20, 20, 60, 100}},
+                    PagesCase{
+                        "NinetyOneLevelsSixPages", false, 91, {16, 16, 16, 16, 16, 11}, {-100, -60, -20, 20, 60, 100}},
                     PagesCase{"SixteenBallsTwoPagesTheSecondEmpty", true, 16, {16, 0}, {-20, 20}},
                     PagesCase{"SeventeenBallsTwoPages", true, 17, {16, 1}, {-20, 20}},
                     PagesCase{"ThirtyOneBallsTwoPages", true, 31, {16, 15}, {-20, 20}},
@@ -137,25 +138,25 @@ TEST_P(PlaceTest, ItemPlace) {
   EXPECT_EQ(t.localScale(), glm::vec3(1.0f));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, PlaceTest,
-    testing::Values(PlaceCase{"FirstLevel", false, 0, 0, {-270, 300}}, PlaceCase{"EndOfTheFirstRow", false, 3, 0, {270, 300}},
-                    PlaceCase{"StartOfTheSecondRow", false, 4, 0, {-270, 100}},
-                    PlaceCase{"LastOfAPage", false, 15, 0, {270, -300}},
-                    PlaceCase{"FirstOfTheSecondPage", false, 16, 1, {-270, 300}},
-                    PlaceCase{"LevelNinetyOne", false, 90, 5, {90, -100}},
-                    PlaceCase{"ShopRowsAreFurtherApart", true, 5, 0, {-90, 60}},
-                    PlaceCase{"ShopLastOfAPage", true, 15, 0, {270, -420}},
-                    PlaceCase{"ShopSecondPage", true, 17, 1, {-90, 300}}),
-    [](const testing::TestParamInfo<PlaceCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, PlaceTest,
+                         testing::Values(PlaceCase{"FirstLevel", false, 0, 0, {-270, 300}},
+                                         PlaceCase{"EndOfTheFirstRow", false, 3, 0, {270, 300}},
+                                         PlaceCase{"StartOfTheSecondRow", false, 4, 0, {-270, 100}},
+                                         PlaceCase{"LastOfAPage", false, 15, 0, {270, -300}},
+                                         PlaceCase{"FirstOfTheSecondPage", false, 16, 1, {-270, 300}},
+                                         PlaceCase{"LevelNinetyOne", false, 90, 5, {90, -100}},
+                                         PlaceCase{"ShopRowsAreFurtherApart", true, 5, 0, {-90, 60}},
+                                         PlaceCase{"ShopLastOfAPage", true, 15, 0, {270, -420}},
+                                         PlaceCase{"ShopSecondPage", true, 17, 1, {-90, 300}}),
+                         [](const testing::TestParamInfo<PlaceCase>& p) { return std::string(p.param.name); });
 
 // The swipe ------------------------------------------------------------------------------------------
 
 struct SwipeCase {
   const char* name;
   int startPage;
-  float dx;               // pixels the pointer moves after the press
-  bool onPressArea;       // the press begins on the press area
+  float dx;          // pixels the pointer moves after the press
+  bool onPressArea;  // the press begins on the press area
   int expectedPage;
 };
 
@@ -266,7 +267,7 @@ TEST_F(GridTest, LevelButtonsShowLocksStarsAndTheCurrentLevel) {
     int stars;
     bool current;
   };
-  const std::vector<Expect> expected = {{true, 3, false}, {true, 2, false}, {true, 0, true},
+  const std::vector<Expect> expected = {{true, 3, false}, {true, 2, false},  {true, 0, true},
                                         {true, 3, false}, {false, 0, false}, {false, 0, false}};
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("level " + std::to_string(i + 1));

@@ -221,7 +221,7 @@ TEST_F(SlideTest, ItKeepsTheAuthoredPlacesAndStartsSlidOut) {
 struct SlideCase {
   const char* name;
   bool in;
-  float delay;          // for a slide in
+  float delay;  // for a slide in
   float expectedDelay;
 };
 

@@ -14,8 +14,8 @@
 namespace {
 
 using game_test::PinnedDeviceClock;
-using game_test::ScratchFolder;
 using game_test::ScopedTimeZone;
+using game_test::ScratchFolder;
 using pinflick::DailyLoginPanel;
 using pinflick::TarvoGameManager;
 using pinflick::TheLuckyRoller;
@@ -64,15 +64,18 @@ TEST_P(DrawTest, TheFirstSegmentWhoseRunningWeightExceedsTheRoll) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rolls, DrawTest,
-                         testing::Values(RollCase{0, 0}, RollCase{1, 1}, RollCase{10, 1}, RollCase{11, 2}, RollCase{13, 3},
-                                         RollCase{42, 3}, RollCase{43, 4}, RollCase{82, 5}, RollCase{83, 6},
-                                         RollCase{85, 7}, RollCase{99, 7}),
-                         [](const testing::TestParamInfo<RollCase>& p) { return "Roll" + std::to_string(p.param.roll); });
+                         testing::Values(RollCase{0, 0}, RollCase{1, 1}, RollCase{10, 1}, RollCase{11, 2},
+                                         RollCase{13, 3}, RollCase{42, 3}, RollCase{43, 4}, RollCase{82, 5},
+                                         RollCase{83, 6}, RollCase{85, 7}, RollCase{99, 7}),
+                         [](const testing::TestParamInfo<RollCase>& p) {
+                           return "Roll" + std::to_string(p.param.roll);
+                         });
 
 TEST(DrawShare, EveryRollOnceGivesEachSegmentExactlyItsWeightAndNeverTheNinthAngle) {
   std::array<int, TheLuckyRoller::kSegments + 1> count{};
   for (int n = 0; n < 100; ++n) ++count[TheLuckyRoller::IndexForRoll(n)];
-  for (int i = 0; i < TheLuckyRoller::kSegments; ++i) EXPECT_EQ(count[i], TheLuckyRoller::rewardAngleRadio[i]) << "segment " << i;
+  for (int i = 0; i < TheLuckyRoller::kSegments; ++i)
+    EXPECT_EQ(count[i], TheLuckyRoller::rewardAngleRadio[i]) << "segment " << i;
   EXPECT_EQ(count[8], 0);
 }
 
@@ -93,7 +96,9 @@ TEST_P(StopDirectionTest, FromTheStopAngle) {
 INSTANTIATE_TEST_SUITE_P(Angles, StopDirectionTest,
                          testing::Values(DirCase{0, {0, 1, 0}}, DirCase{90, {-1, 0, 0}}, DirCase{180, {0, -1, 0}},
                                          DirCase{270, {1, 0, 0}}),
-                         [](const testing::TestParamInfo<DirCase>& p) { return "Angle" + std::to_string(static_cast<int>(p.param.angle)); });
+                         [](const testing::TestParamInfo<DirCase>& p) {
+                           return "Angle" + std::to_string(static_cast<int>(p.param.angle));
+                         });
 
 TEST(Angle, CountsCounterClockwiseOverAFullTurnAndEqualDirectionsGiveAFullTurn) {
   EXPECT_FLOAT_EQ(TheLuckyRoller::calAngle({0, 1, 0}, {0, 1, 0}), 360.0f);
@@ -167,8 +172,8 @@ TEST_F(SpinTest, WithGameTimeStoppedTheWheelKeepsTurningAtFullSpeed) {
 
 struct DueCase {
   const char* name;
-  std::optional<std::string> spins;           // "TotalSpinsCount"
-  std::optional<int> minutesSinceLastSpin;    // "LastFreeSpinDate", this long before now
+  std::optional<std::string> spins;         // "TotalSpinsCount"
+  std::optional<int> minutesSinceLastSpin;  // "LastFreeSpinDate", this long before now
   bool due;
 };
 
@@ -178,7 +183,8 @@ TEST_P(FreeSpinTest, TheMenuOffersTheWheelWhileAFreeSpinIsDue) {
   const DueCase& c = GetParam();
   if (c.spins) engine::PlayerPrefs::SetString("TotalSpinsCount", *c.spins);
   if (c.minutesSinceLastSpin) {
-    engine::PlayerPrefs::SetString("LastFreeSpinDate", game_test::FileTimeText(kNow - std::chrono::minutes(*c.minutesSinceLastSpin)));
+    engine::PlayerPrefs::SetString("LastFreeSpinDate",
+                                   game_test::FileTimeText(kNow - std::chrono::minutes(*c.minutesSinceLastSpin)));
   }
   w().Start();
   EXPECT_EQ(w().menu->luckyRollerButton->activeSelf(), c.due);
@@ -195,8 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Clocks, FreeSpinTest,
                          testing::Values(DueCase{"NeverSpun", std::nullopt, std::nullopt, true},
                                          DueCase{"CountedNone", "0", 30, true},
                                          DueCase{"FiveHoursFiftyNineAgo", "1", 359, false},
-                                         DueCase{"SixHoursAgo", "1", 360, true},
-                                         DueCase{"ADayAgo", "4", 1440, true}),
+                                         DueCase{"SixHoursAgo", "1", 360, true}, DueCase{"ADayAgo", "4", 1440, true}),
                          [](const testing::TestParamInfo<DueCase>& p) { return std::string(p.param.name); });
 
 // The wait for the next free spin, in hours and minutes (never read as minutes and seconds),
@@ -218,10 +223,11 @@ TEST_P(NextSpinTextTest, HoursAndMinutesLeft) {
 INSTANTIATE_TEST_SUITE_P(Waits, NextSpinTextTest,
                          testing::Values(WaitCase{6 * 3600, "6h 0m"}, WaitCase{6 * 3600 - 1, "5h 59m"},
                                          WaitCase{3600 + 5 * 60, "1h 5m"}, WaitCase{3600, "1h 0m"},
-                                         WaitCase{3600 - 1, "59m"}, WaitCase{10 * 60 + 30, "10m"},
-                                         WaitCase{120, "2m"}, WaitCase{119, "1m"}, WaitCase{59, "1m"},
-                                         WaitCase{1, "1m"}),
-                         [](const testing::TestParamInfo<WaitCase>& p) { return std::to_string(p.param.seconds) + "s"; });
+                                         WaitCase{3600 - 1, "59m"}, WaitCase{10 * 60 + 30, "10m"}, WaitCase{120, "2m"},
+                                         WaitCase{119, "1m"}, WaitCase{59, "1m"}, WaitCase{1, "1m"}),
+                         [](const testing::TestParamInfo<WaitCase>& p) {
+                           return std::to_string(p.param.seconds) + "s";
+                         });
 
 TEST_F(WheelTest, AFreeSpinIsRecordedAndPaidAtTheStartAndShownWhenTheWheelStops) {
   engine::PlayerPrefs::SetInt("Coin", 40);

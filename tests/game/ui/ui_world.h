@@ -63,7 +63,10 @@ inline nlohmann::json LevelItemTemplate() {
           {"children",
            {{{"name", "Unlock"},
              {"children",
-              {{{"name", "Number"}, {"components", {{{"type", "Label"}}}}}, {{"name", "S0"}}, {{"name", "S1"}}, {{"name", "S2"}}}}},
+              {{{"name", "Number"}, {"components", {{{"type", "Label"}}}}},
+               {{"name", "S0"}},
+               {{"name", "S1"}},
+               {{"name", "S2"}}}}},
             {{"name", "Lock"}},
             {{"name", "Current"}}}}};
 }
@@ -87,9 +90,10 @@ inline nlohmann::json CharItemTemplate() {
 }
 
 inline nlohmann::json PageDotTemplate() {
-  return {{"name", "PageDot"},
-          {"components", {{{"type", "Widget"}, {"size", {16, 16}}}, {{"type", "ScrollDot"}, {"dotTag", "PageDot/Tag"}}}},
-          {"children", {{{"name", "Tag"}, {"active", false}}}}};
+  return {
+      {"name", "PageDot"},
+      {"components", {{{"type", "Widget"}, {"size", {16, 16}}}, {{"type", "ScrollDot"}, {"dotTag", "PageDot/Tag"}}}},
+      {"children", {{{"name", "Tag"}, {"active", false}}}}};
 }
 
 // Ball n of the catalogue: "00n", the first unlocked and free, the others locked at 100 × n.
@@ -233,14 +237,16 @@ class UiWorld {
   static void WriteContent(const fs::path& root, const Catalogue& c) {
     for (int n = 1; n <= c.levels; ++n) {
       const std::string id = pinflick::ThreeDigitId(n);
-      game_test::WriteJson(root / "templates" / "Levels" / (id + ".json"), game_test::LevelTemplate(id, c.pinsPerLevel, c.ballsPerLevel));
+      game_test::WriteJson(root / "templates" / "Levels" / (id + ".json"),
+                           game_test::LevelTemplate(id, c.pinsPerLevel, c.ballsPerLevel));
     }
     game_test::WriteJson(root / "templates" / "Balls" / "Ball.json", game_test::BallTemplate("Ball"));
     game_test::WriteJson(root / "templates" / "UI" / "LevelItem.json", LevelItemTemplate());
     game_test::WriteJson(root / "templates" / "UI" / "CharItem.json", CharItemTemplate());
     game_test::WriteJson(root / "templates" / "UI" / "PageDot.json", PageDotTemplate());
     // The shipped build settings, with addresses of the test's own.
-    nlohmann::json settings = nlohmann::json::parse(game_test::ReadText(fs::path(PF_TEST_CONTENT_DIR) / "settings.json"));
+    nlohmann::json settings =
+        nlohmann::json::parse(game_test::ReadText(fs::path(PF_TEST_CONTENT_DIR) / "settings.json"));
     settings["termsUrl"] = kTermsUrl;
     settings["privacyUrl"] = kPrivacyUrl;
     game_test::WriteJson(root / "settings.json", settings);
