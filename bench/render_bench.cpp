@@ -126,7 +126,7 @@ void BM_StartupToGameScene(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToGameScene)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
-// One drawn frame of the heaviest level (091: 21 pins, 2 bombs, three moving walls) in play with every pin
+// One drawn frame of the heaviest level (091: 18 pins, 2 bombs, three moving walls) in play with every pin
 // and bomb awake, at each quality tier (the argument: 0 low, 1 medium, 2 high): the window's
 // events, the frame's logic and physics, the renderer (shadow pass, main pass, resolve), the
 // present, and glFinish. Every frame is drawn, even one that shows what the last showed. `draw_calls` is per frame and `max_draw_calls`
