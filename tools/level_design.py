@@ -272,7 +272,7 @@ DESIGN = [
     # 39-43: speed pads.
     L(3, rack(2, 0, -2.0, 0.34, 0.5), [pad(0, -5.0)], note="a speed pad"),
     L(3, rack(2, -1.5, -2.0, 0.34, 0.5), [pad(-0.6, -5.5, -15)], note="the pad points the way"),
-    L(3, rack(2, 0, -0.5, 0.34, 0.5), [pad(0, -6.3), pad(0, -3.0)], note="two pads"),
+    L(3, rack(2, 0, -0.5, 0.34, 0.5), [pad(0, -6.3), pad(0, -3.0, 180)], note="two pads"),
     L(3, rack(2, 0, -1.5, 0.34, 0.5), [pad(0, -6.2), slider(0, -3.4, 3.5, 3.0, 0.45)], note="fast past the slider"),
     L(2, rack(2, 0, -1.5, 0.34, 0.5), [pad(-1.5, -5.5, 12), pad(1.5, -5.5, -12), wall(0, -3.8, 0, 0.4)],
       note="pads left and right"),
