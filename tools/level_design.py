@@ -323,7 +323,7 @@ DESIGN = [
                                                   bouncy(5.0, -1.0, -60)], note="pad to the wedge"),
     L(3, rack(3, -1.9, -0.5, 0.34, 0.3) + rack(3, 1.9, -0.5, 0.34, 0.3), [turner(-2.3, -4.0, 1.2, 0.6),
       turner(2.3, -4.0, -1.2, 0.6), slider(0, -2.0, 2.0, 2.0, 0.5)], note="turners and a slider"),
-    L(4, rack(3, -2.0, -0.5, 0.34, 0.3) + rack(3, 2.0, -0.5, 0.34, 0.3), [circle(0, -2.5, 1.0)], things=[crate(-0.75, -5.5), crate(0.75, -5.5)],
+    L(4, aimed_rack(3, -1.9, -1.5, 0.34, 0.3) + aimed_rack(3, 1.9, -1.5, 0.34, 0.3), [circle(0, -2.0, 1.0, 0.7)], things=[crate(-0.75, -5.5), crate(0.75, -5.5)],
       note="circle and crates"),
     L(2, rack(2, -1.3, 0.2, 0.34, 0.3) + rack(3, 1.5, -0.8, 0.34, 0.3), [riser(-1.0, -3.5, 1.2, 2.0, 1.0), riser(1.0, -3.5, 1.6, 2.0, 1.0),
       wall(-3.0, -3.5), wall(3.0, -3.5)], things=[bomb(-1.3, -0.5)], note="two risers to a bomb"),
