@@ -311,7 +311,7 @@ DESIGN = [
     # 64-91: everything together.
     L(3, rack(3, -1.9, -0.5, 0.34, 0.3) + rack(3, 1.9, -0.5, 0.34, 0.3), [tri(0, -1.8, 180, 0.8), bouncy(-5.2, -2.0, 50),
                                                                       bouncy(5.2, -2.0, -50)], note="wedge and banks"),
-    L(3, rack(3, -1.9, -0.5, 0.34, 0.3) + rack(3, 1.9, -0.5, 0.34, 0.3), [pad(0, 2.5), turner(2.6, -3.5, 1.5, 0.8)],
+    L(3, aimed_rack(3, -1.7, -1.5, 0.34, 0.3) + aimed_rack(3, 1.7, -1.5, 0.34, 0.3), [pad(0, 2.5), turner(3.1, -4.5, 1.5, 0.6)],
       note="speed through the turner"),
     L(3, rack(3, -2.2, -1.5, 0.34, 0.3) + rack(2, 0, 1.5, 0.34, 0.3), [slider(0, -4.5, 2.0, 2.5, 0.8)] + roof(0, 1.7, 2.8, 1.4),
       camera=True, note="slider and a hidden rack"),
