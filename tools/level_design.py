@@ -313,7 +313,7 @@ DESIGN = [
                                                                       bouncy(5.2, -2.0, -50)], note="wedge and banks"),
     L(3, aimed_rack(3, -1.7, -1.5, 0.34, 0.3) + aimed_rack(3, 1.7, -1.5, 0.34, 0.3), [pad(0, 2.5), turner(3.1, -4.5, 1.5, 0.6)],
       note="speed through the turner"),
-    L(3, rack(3, -2.2, -1.5, 0.34, 0.3) + rack(2, 0, 1.5, 0.34, 0.3), [slider(0, -4.5, 2.0, 2.5, 0.8)] + roof(0, 1.7, 2.8, 1.4),
+    L(3, aimed_rack(3, -2.1, -2.8, 0.34, 0.3) + rack(2, 0, -1.0, 0.34, 0.3), [slider(0, -4.5, 1.0, 2.5, 0.5)] + roof(0, -0.8, 2.6, 1.4),
       camera=True, note="slider and a hidden rack"),
     L(3, rack(3, -2.0, -0.5, 0.34, 0.5) + rack(3, 2.0, -0.5, 0.34, 0.5), [riser(-1.9, -3.5, 1.2, 1.6, 1.2), circle(2.0, -3.5, 0.8)],
       note="riser and circle"),
