@@ -327,8 +327,8 @@ DESIGN = [
       note="circle and crates"),
     L(2, rack(2, -1.3, 0.2, 0.34, 0.3) + rack(3, 1.5, -0.8, 0.34, 0.3), [riser(-1.0, -3.5, 1.2, 2.0, 1.0), riser(1.0, -3.5, 1.6, 2.0, 1.0),
       wall(-3.0, -3.5), wall(3.0, -3.5)], things=[bomb(-1.3, -0.5)], note="two risers to a bomb"),
-    L(4, rack(3, -1.8, -1.5, 0.34, 0.3) + rack(3, 0, 0.0, 0.34, 0.3) + rack(3, 1.8, -1.5, 0.34, 0.3), [wall(-1.8, 0.0, 0, 0.6),
-      wall(1.8, 0.0, 0, 0.6)], note="three racks"),
+    L(4, aimed_rack(3, -1.9, -1.5, 0.34, 0.3) + rack(2, 0, -1.3, 0.34, 0.3) + aimed_rack(3, 1.9, -1.5, 0.34, 0.3), [wall(-1.9, 0.0, 0, 0.6),
+      wall(1.9, 0.0, 0, 0.6)], note="three racks"),
     L(3, rack(4, 0, 6.0) + column(2, 0, 8.6), note="breather"),
     L(3, rack(3, 0, 7.0) + [(-3.5, 9.3), (-3.1, 9.3), (-3.3, 9.8)], [slider(0, 3.0, 2.5, 2.5), bouncy(5.0, 5.0, -45)] +
       roof(-3.3, 9.4, 2.4, 2.4), camera=True, note="a hidden corner"),
