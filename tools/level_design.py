@@ -312,9 +312,9 @@ DESIGN = [
     # 64-91: everything together.
     L(3, rack(3, -1.9, -0.5, 0.34, 0.3) + rack(3, 1.9, -0.5, 0.34, 0.3), [tri(0, -1.8, 180, 0.8), bouncy(-5.2, -2.0, 50),
                                                                       bouncy(5.2, -2.0, -50)], note="wedge and banks"),
-    L(3, rack(3, -1.9, -0.5, 0.34, 0.3) + rack(3, 1.9, -0.5, 0.34, 0.3), [pad(0, 2.5), turner(2.6, -3.5, 1.5, 0.8)],
+    L(3, aimed_rack(3, -1.7, -1.5, 0.34, 0.3) + aimed_rack(3, 1.7, -1.5, 0.34, 0.3), [pad(0, 2.5), turner(3.1, -4.5, 1.5, 0.6)],
       note="speed through the turner"),
-    L(3, rack(3, -2.2, -1.5, 0.34, 0.3) + rack(2, 0, 1.5, 0.34, 0.3), [slider(0, -4.5, 2.0, 2.5, 0.8)] + roof(0, 1.7, 2.8, 1.4),
+    L(3, aimed_rack(3, -2.1, -2.8, 0.34, 0.3) + rack(2, 0, -1.0, 0.34, 0.3), [slider(0, -4.5, 1.0, 2.5, 0.5)] + roof(0, -0.8, 2.6, 1.4),
       camera=True, note="slider and a hidden rack"),
     L(3, rack(3, -2.0, -0.5, 0.34, 0.5) + rack(3, 2.0, -0.5, 0.34, 0.5), [riser(-1.9, -3.5, 1.2, 1.6, 1.2), circle(2.0, -3.5, 0.8)],
       note="riser and circle"),
@@ -322,14 +322,14 @@ DESIGN = [
       note="the funnel to a bomb"),
     L(3, rack(3, 1.9, -0.5, 0.34, 0.3) + rack(3, -1.9, -0.5, 0.34, 0.3), [pad(-4.5, -5.0), tri(0, -1.6, 180, 0.8), bouncy(-5.0, -1.0, 60),
                                                   bouncy(5.0, -1.0, -60)], note="pad to the wedge"),
-    L(3, rack(3, -1.9, -0.5, 0.34, 0.3) + rack(3, 1.9, -0.5, 0.34, 0.3), [turner(-2.3, -4.0, 1.2, 0.6),
-      turner(2.3, -4.0, -1.2, 0.6), slider(0, -2.0, 2.0, 2.0, 0.5)], note="turners and a slider"),
-    L(4, rack(3, -2.0, -0.5, 0.34, 0.3) + rack(3, 2.0, -0.5, 0.34, 0.3), [circle(0, -2.5, 1.0)], things=[crate(-0.75, -5.5), crate(0.75, -5.5)],
+    L(3, aimed_rack(2, -1.6, -2.0, 0.34, 0.3) + aimed_rack(2, 1.6, -2.0, 0.34, 0.3), [turner(-3.0, -4.8, 1.2, 0.6),
+      turner(3.0, -4.8, -1.2, 0.6), slider(0, -3.4, 1.0, 2.0, 0.4)], note="turners and a slider"),
+    L(4, aimed_rack(3, -1.9, -1.5, 0.34, 0.3) + aimed_rack(3, 1.9, -1.5, 0.34, 0.3), [circle(0, -2.0, 1.0, 0.7)], things=[crate(-0.75, -5.5), crate(0.75, -5.5)],
       note="circle and crates"),
     L(2, rack(2, -1.3, 0.2, 0.34, 0.3) + rack(3, 1.5, -0.8, 0.34, 0.3), [riser(-1.0, -3.5, 1.2, 2.0, 1.0), riser(1.0, -3.5, 1.6, 2.0, 1.0),
       wall(-3.0, -3.5), wall(3.0, -3.5)], things=[bomb(-1.3, -0.5)], note="two risers to a bomb"),
-    L(4, rack(3, -1.8, -1.5, 0.34, 0.3) + rack(3, 0, 0.0, 0.34, 0.3) + rack(3, 1.8, -1.5, 0.34, 0.3), [wall(-1.8, 0.0, 0, 0.6),
-      wall(1.8, 0.0, 0, 0.6)], note="three racks"),
+    L(4, aimed_rack(3, -1.9, -1.5, 0.34, 0.3) + rack(2, 0, -1.3, 0.34, 0.3) + aimed_rack(3, 1.9, -1.5, 0.34, 0.3), [wall(-1.9, 0.0, 0, 0.6),
+      wall(1.9, 0.0, 0, 0.6)], note="three racks"),
     # 74-91: tight racks of three or six pins stand near the player (z from -3 to 2.5) with the
     # obstacles between; a turning bar or a disc's arm stands off the lines to the racks (its pivot
     # on a line would block it always). Pads stand aside: a ball that runs over one is too fast to
