@@ -74,7 +74,7 @@ struct MixCalls {
 // player first touches the page.
 struct WebDevice {
   SDL_AudioDeviceID id = 0;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec obtained{};
   void (*postMix)(void*, Uint8*, int) = nullptr;
   void* postMixData = nullptr;
 } g_webDevice;
@@ -91,7 +91,7 @@ int OpenWebDevice(int rate, Uint16 format, int channels, int frames) {
   want.channels = static_cast<Uint8>(channels);
   want.samples = static_cast<Uint16>(frames);
   want.callback = &FeedWebDevice;
-  g_webDevice.id = SDL_OpenAudioDevice(nullptr, 0, &want, &g_webDevice.spec, 0);
+  g_webDevice.id = SDL_OpenAudioDevice(nullptr, 0, &want, &g_webDevice.obtained, 0);
   if (g_webDevice.id == 0) return -1;
   SDL_PauseAudioDevice(g_webDevice.id, 0);
   return 0;
@@ -99,9 +99,9 @@ int OpenWebDevice(int rate, Uint16 format, int channels, int frames) {
 
 int QueryWebDevice(int* rate, Uint16* format, int* channels) {
   if (g_webDevice.id == 0) return 0;
-  *rate = g_webDevice.spec.freq;
-  *format = g_webDevice.spec.format;
-  *channels = g_webDevice.spec.channels;
+  *rate = g_webDevice.obtained.freq;
+  *format = g_webDevice.obtained.format;
+  *channels = g_webDevice.obtained.channels;
   return 1;
 }
 

@@ -12,6 +12,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { readLiveState } from './live_state.mjs';
 
 const site = process.env.PINFLICK_SITE;
 const shots = process.env.PINFLICK_SHOTS || fs.mkdtempSync(path.join(os.tmpdir(), 'pinflick-shots-'));
@@ -49,16 +50,7 @@ function serve(folder) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// The game's state as its live-state file has it, or null before the game has written one.
-async function state() {
-  return page.evaluate((file) => {
-    try {
-      return JSON.parse(Module.FS.readFile(file, { encoding: 'utf8' }));
-    } catch (e) {
-      return null;
-    }
-  }, liveFile);
-}
+const state = () => readLiveState(page, liveFile);
 
 // Waits until `check(state)` holds, and returns that state; fails naming `what` after `seconds`.
 async function until(what, check, seconds = 30) {

@@ -8,6 +8,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { readLiveState } from './live_state.mjs';
 
 const site = process.argv[2];
 const liveFile = '/tmp/live.json';
@@ -36,15 +37,7 @@ await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 2, isMobile
 const lines = [];
 page.on('console', (m) => lines.push(m.text()));
 
-async function state() {
-  return page.evaluate((file) => {
-    try {
-      return JSON.parse(Module.FS.readFile(file, { encoding: 'utf8' }));
-    } catch (e) {
-      return null;
-    }
-  }, liveFile);
-}
+const state = () => readLiveState(page, liveFile);
 
 async function until(check, seconds = 60) {
   const end = Date.now() + seconds * 1000;
