@@ -28,10 +28,14 @@ static_assert(kKinds.size() == engine::EnumNames<ObstacleType>::names.size(), "e
 std::span<const ObstacleKind> ObstacleKinds() { return kKinds; }
 
 const ObstacleKind* FindObstacleKind(ObstacleType type) {
-  for (const ObstacleKind& k : kKinds) {
-    if (k.type == type) return &k;
-  }
-  return nullptr;
+  // Each obstacle asks every frame: by its value, not by a search of the table.
+  static const auto byType = [] {
+    std::array<const ObstacleKind*, kKinds.size()> rows{};
+    for (const ObstacleKind& k : kKinds) rows[static_cast<size_t>(k.type)] = &k;
+    return rows;
+  }();
+  const auto i = static_cast<size_t>(type);
+  return i < byType.size() ? byType[i] : nullptr;
 }
 
 std::string_view ObstacleName(ObstacleType type) {
